@@ -1,0 +1,79 @@
+#include "platform/EventLoop.h"
+
+#include <exception>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "platform/Services.h"
+#include "platform/Timer.h"
+
+namespace fw {
+
+EventLoop::~EventLoop() = default;
+
+void EventLoop::post(std::function<void()> fn) {
+    posted_.push_back(std::move(fn));
+    wake();
+}
+
+void EventLoop::arm(Timer* timer, int64_t dueMicros) {
+    disarm(timer);
+    Key k{dueMicros, ++seq_};
+    queue_.emplace(k, timer);
+    index_.emplace(timer, k);
+}
+
+void EventLoop::disarm(Timer* timer) {
+    auto it = index_.find(timer);
+    if (it == index_.end()) return;
+    queue_.erase(it->second);
+    index_.erase(it);
+}
+
+bool EventLoop::isArmed(const Timer* timer) const { return index_.count(timer) != 0; }
+
+int64_t EventLoop::nextDue() const { return queue_.empty() ? -1 : queue_.begin()->first.due; }
+
+int64_t EventLoop::fireDueTimers() {
+    // Only the timers due when the pass begins fire in it: one that re-arms
+    // itself for "now" waits for the next pass instead of spinning here.
+    const int64_t now = nowMicros();
+    std::vector<std::pair<Key, Timer*>> due;
+    for (auto it = queue_.begin(); it != queue_.end() && it->first.due <= now; ++it) due.emplace_back(*it);
+    for (auto& [key, timer] : due) {
+        auto it = index_.find(timer);
+        if (it == index_.end() || it->second.seq != key.seq) continue; // disarmed or re-armed meanwhile
+        queue_.erase(key);
+        index_.erase(it);
+        timer->fire();
+    }
+    return nextDue();
+}
+
+bool EventLoop::runPosted() {
+    if (posted_.empty()) return false;
+    std::deque<std::function<void()>> batch;
+    batch.swap(posted_);
+    for (auto& fn : batch) dispatch("posted call", fn);
+    return true;
+}
+
+void EventLoop::pumpEvents() {
+    ++pumpCount_;
+    runPosted();
+    fireDueTimers();
+}
+
+void EventLoop::dispatch(const std::string& what, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const RuntimeException& e) {
+        consoleLine(std::string("Unhandled ") + e.kind() + " in " + what + ": " + e.what());
+    } catch (const std::exception& e) {
+        consoleLine("Unhandled exception in " + what + ": " + e.what());
+    } catch (...) {
+        consoleLine("Unhandled exception in " + what);
+    }
+}
+
+} // namespace fw

@@ -1,0 +1,74 @@
+#pragma once
+// The one main-thread event loop: a clock, the timers that fall due on it,
+// calls posted for later, and the pump that waiting loops call.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace fw {
+
+class Timer;
+
+class EventLoop {
+public:
+    virtual ~EventLoop();
+
+    // Monotonic time on this loop's clock.
+    virtual int64_t nowMicros() = 0;
+    int64_t nowMillis() { return nowMicros() / 1000; }
+
+    // Runs until stop() is called (or, simulated, until nothing can happen any more).
+    virtual void run() = 0;
+    void stop() { stopRequested_ = true; }
+    bool stopRequested() const { return stopRequested_; }
+    void clearStop() { stopRequested_ = false; }
+
+    // The framework's DoEvents: handle what is pending and the timers due now, then return.
+    virtual void pumpEvents();
+
+    // The waiting loops' yield: wait at most maxMicros, returning early when fd
+    // (if not negative) has something to read. Handles no events.
+    virtual void yieldFor(int fd, int maxMicros) = 0;
+
+    // A call to make from the loop, never inside the caller's stack.
+    void post(std::function<void()> fn);
+
+    // Timers (used by Timer itself).
+    void arm(Timer* timer, int64_t dueMicros);
+    void disarm(Timer* timer);
+    bool isArmed(const Timer* timer) const;
+
+    // Runs fn as an event handler: an exception that escapes it is written as
+    // one console line and goes no further.
+    static void dispatch(const std::string& what, const std::function<void()>& fn);
+
+    // Counts the event passes, so tests can see that a waiting loop pumped.
+    uint64_t pumpCount() const { return pumpCount_; }
+
+protected:
+    // Fires every timer due at or before now, earliest first. Returns the due
+    // time of the next armed timer, or -1 when none is armed.
+    int64_t fireDueTimers();
+    // Runs the calls posted so far (not those they post). True when any ran.
+    bool runPosted();
+    int64_t nextDue() const;
+    // Hook for a backend that must wake a sleeping loop when a call is posted.
+    virtual void wake() {}
+
+private:
+    struct Key {
+        int64_t due;
+        uint64_t seq;
+        bool operator<(const Key& o) const { return due != o.due ? due < o.due : seq < o.seq; }
+    };
+    std::map<Key, Timer*> queue_;
+    std::map<const Timer*, Key> index_;
+    uint64_t seq_ = 0;
+    std::deque<std::function<void()>> posted_;
+    bool stopRequested_ = false;
+    uint64_t pumpCount_ = 0;
+};
+
+} // namespace fw

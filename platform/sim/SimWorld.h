@@ -1,0 +1,24 @@
+#pragma once
+// The headless world of a test: installs simulated services for its lifetime
+// and puts the previous ones back when it goes.
+#include <memory>
+
+#include "platform/Services.h"
+#include "platform/sim/SimEventLoop.h"
+
+namespace fw::sim {
+
+class SimWorld {
+public:
+    SimWorld();
+    ~SimWorld();
+    SimWorld(const SimWorld&) = delete;
+    SimWorld& operator=(const SimWorld&) = delete;
+
+    std::shared_ptr<SimEventLoop> loop;
+
+private:
+    Services previous_;
+};
+
+} // namespace fw::sim
