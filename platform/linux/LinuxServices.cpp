@@ -1,0 +1,13 @@
+#include "platform/linux/LinuxServices.h"
+
+#include "platform/linux/PollEventLoop.h"
+
+namespace fw::linux_backend {
+
+Services makeLinuxServices() {
+    Services s;
+    s.loop = std::make_shared<PollEventLoop>();
+    return s;
+}
+
+} // namespace fw::linux_backend
