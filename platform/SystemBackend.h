@@ -18,8 +18,11 @@ public:
     // One line on the system console.
     virtual void consoleLine(const std::string& line) = 0;
 
-    // Absolute path of a special folder.
+    // Absolute path of a special folder. Raises IOException when there is none.
     virtual std::string specialFolderPath(SpecialFolderKind which) = 0;
+
+    // The display name of the running program's executable file ("Velloran").
+    virtual std::string executableDisplayName() = 0;
 };
 
 } // namespace fw

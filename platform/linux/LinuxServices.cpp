@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxServices.h"
 
+#include "platform/linux/LinuxSystem.h"
 #include "platform/linux/PollEventLoop.h"
 
 namespace fw::linux_backend {
@@ -7,6 +8,7 @@ namespace fw::linux_backend {
 Services makeLinuxServices() {
     Services s;
     s.loop = std::make_shared<PollEventLoop>();
+    s.system = std::make_shared<LinuxSystem>();
     return s;
 }
 

@@ -2,9 +2,10 @@
 
 namespace fw::sim {
 
-SimWorld::SimWorld() : loop(std::make_shared<SimEventLoop>()) {
+SimWorld::SimWorld() : loop(std::make_shared<SimEventLoop>()), system(std::make_shared<SimSystem>()) {
     Services s;
     s.loop = loop;
+    s.system = system;
     previous_ = installServices(std::move(s));
 }
 

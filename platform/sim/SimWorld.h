@@ -5,6 +5,7 @@
 
 #include "platform/Services.h"
 #include "platform/sim/SimEventLoop.h"
+#include "platform/sim/SimSystem.h"
 
 namespace fw::sim {
 
@@ -16,6 +17,7 @@ public:
     SimWorld& operator=(const SimWorld&) = delete;
 
     std::shared_ptr<SimEventLoop> loop;
+    std::shared_ptr<SimSystem> system;
 
 private:
     Services previous_;

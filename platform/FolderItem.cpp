@@ -1,0 +1,147 @@
+#include "platform/FolderItem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "platform/BinaryStream.h"
+#include "platform/Exceptions.h"
+#include "platform/Services.h"
+#include "platform/SystemBackend.h"
+
+namespace fw {
+
+namespace {
+[[noreturn]] void fail(const std::string& what, const std::string& path, int err = errno) {
+    throw IOException(what + " " + path + ": " + std::strerror(err), err);
+}
+
+std::string stripTrailingSlashes(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+std::string dirOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+FolderItem::FolderItem(std::string nativePath) : path_(stripTrailingSlashes(std::move(nativePath))) {}
+
+FolderItem FolderItem::Child(const std::string& name) const {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        throw IOException("not a name of an item in a folder: " + name);
+    return FolderItem(path_ == "/" ? "/" + name : path_ + "/" + name);
+}
+
+FolderItem FolderItem::Parent() const {
+    if (path_ == "/" || path_.empty()) throw NilObjectException("the root folder has no parent");
+    return FolderItem(dirOf(path_));
+}
+
+std::string FolderItem::Name() const {
+    const auto slash = path_.rfind('/');
+    return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
+std::string ShellQuote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+std::string FolderItem::ShellPath() const { return ShellQuote(path_); }
+
+bool FolderItem::Exists() const {
+    struct stat st;
+    return ::lstat(path_.c_str(), &st) == 0;
+}
+
+bool FolderItem::Directory() const {
+    struct stat st;
+    return ::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FolderItem::Visible() const { return Name().empty() || Name()[0] != '.'; }
+
+void FolderItem::CreateAsFolder() const {
+    if (::mkdir(path_.c_str(), 0700) == 0) return;
+    const int err = errno;
+    if (err == EEXIST && Directory()) return;
+    fail("cannot create folder", path_, err);
+}
+
+void FolderItem::CreateEmptyFile() const {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) fail("cannot create", path_);
+    ::close(fd);
+}
+
+void FolderItem::Delete() const {
+    if (::remove(path_.c_str()) != 0) fail("cannot delete", path_);
+}
+
+std::string FolderItem::ReadAllBytes() const { return BinaryStream::Open(*this)->ReadAll(); }
+
+void FolderItem::ReplaceContents(const std::string& bytes, unsigned mode) const {
+    const std::string dir = dirOf(path_);
+    // A dot name keeps the temporary file out of listings; random so that two
+    // writers never share one.
+    std::random_device rd;
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", unsigned(rd()));
+        tmp = dir + "/." + Name() + ".tmp" + suffix;
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
+        if (fd < 0 && errno != EEXIST) fail("cannot create", tmp);
+    }
+    if (fd < 0) fail("cannot create a temporary file in", dir, EEXIST);
+    try {
+        detail::writeAllToFd(fd, bytes, tmp);
+        if (::fchmod(fd, mode & 07777) != 0) fail("cannot set the mode of", tmp);
+        if (::fsync(fd) != 0) fail("cannot flush", tmp);
+        if (::close(fd) != 0) {
+            fd = -1;
+            fail("cannot close", tmp);
+        }
+        fd = -1;
+        if (::rename(tmp.c_str(), path_.c_str()) != 0) fail("cannot replace", path_);
+    } catch (...) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    // Make the rename itself durable; a failure here loses nothing already written.
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+void FolderItem::MoveTo(const FolderItem& destination) const {
+    if (::rename(path_.c_str(), destination.path_.c_str()) != 0) fail("cannot move", path_);
+}
+
+namespace SpecialFolder {
+FolderItem ApplicationData() { return FolderItem(systemBackend().specialFolderPath(SpecialFolderKind::ApplicationData)); }
+FolderItem Preferences() { return FolderItem(systemBackend().specialFolderPath(SpecialFolderKind::Preferences)); }
+FolderItem Temporary() { return FolderItem(systemBackend().specialFolderPath(SpecialFolderKind::Temporary)); }
+FolderItem UserHome() { return FolderItem(systemBackend().specialFolderPath(SpecialFolderKind::Home)); }
+} // namespace SpecialFolder
+
+} // namespace fw

@@ -1,0 +1,69 @@
+#pragma once
+// The framework's folder item: a path in the file system and what can be asked
+// of it. One real-file-system implementation serves every backend; only the
+// special folders come from the system backend. Failures raise IOException.
+#include <string>
+
+namespace fw {
+
+class FolderItem {
+public:
+    explicit FolderItem(std::string nativePath);
+
+    // The item called name inside this folder. A name that is empty, ".", ".."
+    // or holds "/" would lead elsewhere: it raises IOException.
+    FolderItem Child(const std::string& name) const;
+    // The folder holding this item; the root has none (NilObjectException).
+    FolderItem Parent() const;
+
+    std::string Name() const;
+    std::string DisplayName() const { return Name(); }
+    std::string NativePath() const { return path_; }
+    // The path quoted as one word for the shell.
+    std::string ShellPath() const;
+
+    bool Exists() const;
+    bool Directory() const;
+
+    // Creates the folder (mode 0700); one that already exists is no failure.
+    void CreateAsFolder() const;
+    // Creates an empty file (mode 0600), replacing one that exists.
+    void CreateEmptyFile() const;
+    void Delete() const;
+
+    // A leading dot hides an item; setting the flag changes nothing on Linux.
+    bool Visible() const;
+    void setVisible(bool) const {}
+    // Linux keeps no type and creator codes: reading gives "", setting does nothing.
+    std::string MacType() const { return {}; }
+    void setMacType(const std::string&) const {}
+    std::string MacCreator() const { return {}; }
+    void setMacCreator(const std::string&) const {}
+
+    // The whole file as raw bytes.
+    std::string ReadAllBytes() const;
+    // Replaces the file whole: a temporary file beside it is written, flushed
+    // and renamed over it, so a failure or a crash leaves the old file intact.
+    void ReplaceContents(const std::string& bytes, unsigned mode = 0600) const;
+    // Renames this item to newPath (same file system), replacing a file there.
+    void MoveTo(const FolderItem& destination) const;
+
+    bool operator==(const FolderItem& o) const { return path_ == o.path_; }
+
+private:
+    std::string path_;
+};
+
+// Quotes text as one word for /bin/sh: single quotes, '\'' for a quote.
+std::string ShellQuote(const std::string& text);
+
+// The special folders, from the system backend.
+namespace SpecialFolder {
+FolderItem ApplicationData();
+inline FolderItem ApplicationSupport() { return ApplicationData(); }
+FolderItem Preferences();
+FolderItem Temporary();
+FolderItem UserHome();
+} // namespace SpecialFolder
+
+} // namespace fw

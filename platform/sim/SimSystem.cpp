@@ -1,0 +1,56 @@
+#include "platform/sim/SimSystem.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/Exceptions.h"
+
+namespace fw::sim {
+
+SimSystem::SimSystem() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/velloran-sim-XXXXXX";
+    if (!::mkdtemp(templ.data())) throw std::runtime_error("SimSystem: cannot create a temporary folder");
+    root_ = templ;
+    setSystemVersion(10, 9, 5);
+}
+
+SimSystem::~SimSystem() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+void SimSystem::setSystemVersion(int major, int minor, int bugfix) {
+    // "sysv" holds the version as hexadecimal digits, two for the minor and the
+    // bugfix number each capped at 9 (10.4.11 reads 0x1049).
+    gestaltAnswers["sysv"] = int32_t(((major / 10) << 12) | ((major % 10) << 8) | ((minor > 9 ? 9 : minor) << 4) |
+                                     (bugfix > 9 ? 9 : bugfix));
+    gestaltAnswers["sys1"] = major;
+    gestaltAnswers["sys2"] = minor;
+    gestaltAnswers["sys3"] = bugfix;
+}
+
+int32_t SimSystem::gestalt(const std::string& selector) {
+    if (gestaltRaises.count(selector)) throw RuntimeException("Gestalt " + selector + " failed");
+    auto it = gestaltAnswers.find(selector);
+    if (it == gestaltAnswers.end()) throw RuntimeException("Gestalt " + selector + " is not known");
+    return it->second;
+}
+
+void SimSystem::consoleLine(const std::string& line) { consoleLines.push_back(line); }
+
+std::string SimSystem::specialFolderPath(SpecialFolderKind which) {
+    if (auto it = folders_.find(which); it != folders_.end()) return it->second;
+    const char* name = which == SpecialFolderKind::ApplicationData ? "config"
+                       : which == SpecialFolderKind::Preferences   ? "config"
+                       : which == SpecialFolderKind::Temporary     ? "tmp"
+                                                                   : "home";
+    const std::string path = root_ + "/" + name;
+    ::mkdir(path.c_str(), 0700);
+    return path;
+}
+
+} // namespace fw::sim

@@ -1,0 +1,45 @@
+#pragma once
+// The simulated system: Gestalt answers a test sets, console lines kept in a
+// list, special folders inside a temporary folder of the test's own.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/SystemBackend.h"
+
+namespace fw::sim {
+
+class SimSystem : public SystemBackend {
+public:
+    // Creates a fresh temporary root; the special folders are its sub-folders
+    // (created on first use) until a test points them elsewhere.
+    SimSystem();
+    ~SimSystem() override;
+
+    int32_t gestalt(const std::string& selector) override;
+    void consoleLine(const std::string& line) override;
+    std::string specialFolderPath(SpecialFolderKind which) override;
+    std::string executableDisplayName() override { return executableName; }
+
+    // Answers 10.9.5 until a test says otherwise.
+    void setSystemVersion(int major, int minor, int bugfix);
+    void setGestalt(const std::string& selector, int32_t value) { gestaltAnswers[selector] = value; }
+    // A selector in this set raises RuntimeException.
+    std::set<std::string> gestaltRaises;
+    std::map<std::string, int32_t> gestaltAnswers;
+
+    std::vector<std::string> consoleLines;
+
+    // The temporary root, removed with everything in it when the system goes.
+    const std::string& root() const { return root_; }
+    void setSpecialFolder(SpecialFolderKind which, const std::string& path) { folders_[which] = path; }
+
+    std::string executableName = "Velloran";
+
+private:
+    std::string root_;
+    std::map<SpecialFolderKind, std::string> folders_;
+};
+
+} // namespace fw::sim
