@@ -2,10 +2,14 @@
 
 namespace fw::sim {
 
-SimWorld::SimWorld() : loop(std::make_shared<SimEventLoop>()), system(std::make_shared<SimSystem>()) {
+SimWorld::SimWorld()
+    : loop(std::make_shared<SimEventLoop>()),
+      system(std::make_shared<SimSystem>()),
+      desktop(std::make_shared<SimDesktop>()) {
     Services s;
     s.loop = loop;
     s.system = system;
+    s.desktop = desktop;
     previous_ = installServices(std::move(s));
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/Services.h"
+#include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEventLoop.h"
 #include "platform/sim/SimSystem.h"
 
@@ -18,6 +19,7 @@ public:
 
     std::shared_ptr<SimEventLoop> loop;
     std::shared_ptr<SimSystem> system;
+    std::shared_ptr<SimDesktop> desktop;
 
 private:
     Services previous_;

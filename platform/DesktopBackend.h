@@ -1,0 +1,98 @@
+#pragma once
+// The desktop as the product sees it: the running applications, the front one,
+// the keyboard, the user's idle time and the machine's CPU tick counters.
+// Reached through fw::desktopBackend(); the framework classes ProcessMBS,
+// Keyboard, DarwinVMStatisticsMBS, ... are thin fronts over it.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fw {
+
+// One running application as the process cursor shows it.
+struct DesktopProcess {
+    int32_t pid = 0;
+    std::string name; // display name
+    std::string path; // file-system path of its executable; empty when unknown
+};
+
+// Cumulative CPU ticks of the whole machine since boot.
+struct CpuTicks {
+    uint64_t user = 0;
+    uint64_t system = 0;
+    uint64_t idle = 0;
+    uint64_t nice = 0;
+};
+
+struct KeyboardState {
+    bool shift = false;    // a Shift key is down
+    bool capsLock = false; // Caps Lock is on
+    bool command = false;  // the Command key (Control on Linux) is down
+    bool period = false;   // the period key is down
+};
+
+class DesktopBackend {
+public:
+    virtual ~DesktopBackend() = default;
+
+    // The running applications, the program's own process first. A fresh
+    // snapshot at every call.
+    virtual std::vector<DesktopProcess> applications() = 0;
+    // One application by process id; nothing when it is gone or is no application.
+    virtual std::optional<DesktopProcess> application(int32_t pid) = 0;
+    // Whether the process still runs (a cursor skips the ones that ended).
+    virtual bool isRunning(int32_t pid) = 0;
+
+    // The process of the front application; the own process when none is known.
+    virtual int32_t frontProcess() = 0;
+    virtual int32_t ownProcess() = 0;
+
+    // Whether any window of the process is shown.
+    virtual bool isVisible(int32_t pid) = 0;
+    // Hide every window of the process.
+    virtual void hideProcess(int32_t pid) = 0;
+    // Show its hidden windows; activate brings it to the front as well.
+    virtual void showProcess(int32_t pid, bool activate) = 0;
+    // Ask the process politely to quit (close its windows). False when it has
+    // no window to ask. The own process is not handled here: see requestOwnQuit.
+    virtual bool requestQuit(int32_t pid) = 0;
+
+    // The program's own frontmost state.
+    virtual bool ownFrontmost() = 0;
+    virtual void setOwnFrontmost(bool front) = 0;
+
+    virtual KeyboardState keyboard() = 0;
+    // Nanoseconds since the user's last input.
+    virtual uint64_t idleNanoseconds() = 0;
+    // Tell the system the user is active, so that it does not go to sleep.
+    virtual void keepAwake() = 0;
+    // Nothing when the counters cannot be read.
+    virtual std::optional<CpuTicks> cpuTicks() = 0;
+
+    // The user's long (real) name and short (login) name.
+    virtual std::string userLongName() = 0;
+    virtual std::string userShortName() = 0;
+
+    // The application (never the engine) calls this once at start-up: it owns
+    // a window of this class from then on, shown or not, so that other
+    // programs find it among the applications even when all its windows are hidden.
+    virtual void createApplicationMarker(const std::string& windowClass) = 0;
+
+    // A quit request addressed to the program's own process is the framework's
+    // Quit: the application object installs it here.
+    void setOwnQuitHandler(std::function<void()> handler) { ownQuit_ = std::move(handler); }
+    // True when a handler took the request.
+    bool requestOwnQuit() {
+        if (!ownQuit_) return false;
+        auto handler = ownQuit_; // the handler may replace itself
+        handler();
+        return true;
+    }
+
+private:
+    std::function<void()> ownQuit_;
+};
+
+} // namespace fw

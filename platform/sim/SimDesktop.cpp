@@ -1,0 +1,107 @@
+#include "platform/sim/SimDesktop.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace fw::sim {
+
+SimDesktop::SimDesktop() {
+    addProcess("Velloran", "/Applications/Velloran.app/Contents/MacOS/Velloran", ownPid_);
+    front_ = ownPid_;
+}
+
+int32_t SimDesktop::addProcess(const std::string& name, const std::string& path, int32_t pid) {
+    if (pid <= 0) {
+        while (procs_.count(nextPid_)) ++nextPid_;
+        pid = nextPid_++;
+    }
+    if (procs_.count(pid)) throw std::logic_error("SimDesktop: pid " + std::to_string(pid) + " already used");
+    SimProcess p;
+    p.pid = pid;
+    p.name = name;
+    p.path = path;
+    procs_[pid] = p;
+    order_.push_back(pid);
+    return pid;
+}
+
+void SimDesktop::removeProcess(int32_t pid) {
+    procs_.erase(pid);
+    order_.erase(std::remove(order_.begin(), order_.end(), pid), order_.end());
+}
+
+SimProcess& SimDesktop::process(int32_t pid) {
+    auto it = procs_.find(pid);
+    if (it == procs_.end()) throw std::logic_error("SimDesktop: no process " + std::to_string(pid));
+    return it->second;
+}
+
+int SimDesktop::keepAwakeCount() const {
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(),
+                                          [](const DesktopRequest& r) { return r.kind == DesktopRequest::KeepAwake; }));
+}
+
+std::vector<DesktopProcess> SimDesktop::applications() {
+    steps_ = 0;
+    std::vector<DesktopProcess> out;
+    for (int32_t pid : order_) {
+        const SimProcess& p = procs_.at(pid);
+        if (p.application || pid == ownPid_) out.push_back({p.pid, p.name, p.path});
+    }
+    return out;
+}
+
+std::optional<DesktopProcess> SimDesktop::application(int32_t pid) {
+    auto it = procs_.find(pid);
+    if (it == procs_.end() || (!it->second.application && pid != ownPid_)) return std::nullopt;
+    return DesktopProcess{it->second.pid, it->second.name, it->second.path};
+}
+
+bool SimDesktop::isRunning(int32_t pid) {
+    if (onCursorStep) onCursorStep(steps_++);
+    return procs_.count(pid) != 0;
+}
+
+int32_t SimDesktop::frontProcess() { return procs_.count(front_) ? front_ : ownPid_; }
+
+bool SimDesktop::isVisible(int32_t pid) {
+    auto it = procs_.find(pid);
+    return it != procs_.end() && it->second.visible;
+}
+
+void SimDesktop::hideProcess(int32_t pid) {
+    requests.push_back({DesktopRequest::Hide, pid, false, {}});
+    if (procs_.count(pid)) procs_[pid].visible = false;
+}
+
+void SimDesktop::showProcess(int32_t pid, bool activate) {
+    requests.push_back({DesktopRequest::Show, pid, activate, {}});
+    if (!procs_.count(pid)) return;
+    procs_[pid].visible = true;
+    if (activate) front_ = pid;
+}
+
+bool SimDesktop::requestQuit(int32_t pid) {
+    requests.push_back({DesktopRequest::Quit, pid, false, {}});
+    if (!procs_.count(pid)) return false;
+    if (processesAcceptQuit) removeProcess(pid);
+    return true;
+}
+
+bool SimDesktop::ownFrontmost() { return frontProcess() == ownPid_; }
+
+void SimDesktop::setOwnFrontmost(bool front) {
+    requests.push_back({DesktopRequest::SetFrontmost, ownPid_, front, {}});
+    if (front) front_ = ownPid_;
+}
+
+void SimDesktop::keepAwake() {
+    requests.push_back({DesktopRequest::KeepAwake, 0, false, {}});
+    idleNanos = 0;
+}
+
+void SimDesktop::createApplicationMarker(const std::string& windowClass) {
+    requests.push_back({DesktopRequest::Marker, ownPid_, false, windowClass});
+}
+
+} // namespace fw::sim

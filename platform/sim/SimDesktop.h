@@ -1,0 +1,88 @@
+#pragma once
+// The simulated desktop: processes, front application, keyboard, idle time and
+// CPU ticks that a test scripts, and a record of the requests made of them.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/DesktopBackend.h"
+
+namespace fw::sim {
+
+struct SimProcess {
+    int32_t pid = 0;
+    std::string name;
+    std::string path;
+    bool visible = true;
+    bool application = true; // false: a process that runs but is no application
+    int nice = 0;            // for tests that model renice
+    bool suspended = false;  // for tests that model kill -STOP / -CONT
+};
+
+struct DesktopRequest {
+    enum Kind { Hide, Show, Quit, KeepAwake, SetFrontmost, Marker } kind;
+    int32_t pid = 0;
+    bool flag = false;  // Show: activate; SetFrontmost: the value
+    std::string text;   // Marker: the window class
+};
+
+class SimDesktop : public DesktopBackend {
+public:
+    SimDesktop();
+
+    // Scripting. Processes are enumerated in the order they were added, the
+    // own process first. addProcess picks a fresh pid when none is given.
+    int32_t addProcess(const std::string& name, const std::string& path = "", int32_t pid = 0);
+    void removeProcess(int32_t pid);
+    SimProcess& process(int32_t pid); // raises when unknown
+    bool hasProcess(int32_t pid) const { return procs_.count(pid) != 0; }
+    void setFront(int32_t pid) { front_ = pid; }
+    int32_t front() const { return front_; }
+    void setOwnName(const std::string& name) { process(ownPid_).name = name; }
+
+    // Called as a cursor steps (before each isRunning check), with the number
+    // of steps so far; a test can end a process in the middle of a walk.
+    std::function<void(int)> onCursorStep;
+
+    KeyboardState keys;
+    uint64_t idleNanos = 0;
+    std::optional<CpuTicks> ticks = CpuTicks{};
+    std::string longName = "Test User";
+    std::string shortName = "tester";
+    // What a quit request does to another process: it quits (is removed) when
+    // true, else it refuses (stays).
+    bool processesAcceptQuit = true;
+
+    std::vector<DesktopRequest> requests;
+    int keepAwakeCount() const;
+
+    // DesktopBackend
+    std::vector<DesktopProcess> applications() override;
+    std::optional<DesktopProcess> application(int32_t pid) override;
+    bool isRunning(int32_t pid) override;
+    int32_t frontProcess() override;
+    int32_t ownProcess() override { return ownPid_; }
+    bool isVisible(int32_t pid) override;
+    void hideProcess(int32_t pid) override;
+    void showProcess(int32_t pid, bool activate) override;
+    bool requestQuit(int32_t pid) override;
+    bool ownFrontmost() override;
+    void setOwnFrontmost(bool front) override;
+    KeyboardState keyboard() override { return keys; }
+    uint64_t idleNanoseconds() override { return idleNanos; }
+    void keepAwake() override;
+    std::optional<CpuTicks> cpuTicks() override { return ticks; }
+    std::string userLongName() override { return longName; }
+    std::string userShortName() override { return shortName; }
+    void createApplicationMarker(const std::string& windowClass) override;
+
+private:
+    std::map<int32_t, SimProcess> procs_;
+    std::vector<int32_t> order_;
+    int32_t ownPid_ = 100;
+    int32_t nextPid_ = 500;
+    int32_t front_ = 0;
+    int steps_ = 0;
+};
+
+} // namespace fw::sim
