@@ -1,14 +1,41 @@
 #include "platform/linux/LinuxServices.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/linux/LinuxShell.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/PollEventLoop.h"
 
 namespace fw::linux_backend {
 
+std::string partsFolderPath() {
+    // The bundle's Parts folder, found from the running executable: the
+    // application runs from X.app/Contents/MacOS, the engine from inside
+    // Parts/VelloranEngine.app. Other programs (tests) use the build tree's.
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) {
+        std::string dir(buf, size_t(n));
+        dir.resize(dir.rfind('/'));
+        const std::string macos = "/Contents/MacOS";
+        if (dir.size() > macos.size() && dir.compare(dir.size() - macos.size(), macos.size(), macos) == 0) {
+            const std::string bundle = dir.substr(0, dir.size() - macos.size());
+            const std::string parent = bundle.substr(0, bundle.rfind('/'));
+            if (parent.size() >= 6 && parent.compare(parent.size() - 6, 6, "/Parts") == 0) return parent;
+            return bundle + "/Contents/Resources/Parts";
+        }
+    }
+    return VELLORAN_PARTS_DIR;
+}
+
 Services makeLinuxServices() {
     Services s;
     s.loop = std::make_shared<PollEventLoop>();
     s.system = std::make_shared<LinuxSystem>();
+    s.shell = std::make_shared<LinuxShell>(partsFolderPath());
     return s;
 }
 

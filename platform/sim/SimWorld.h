@@ -6,6 +6,7 @@
 #include "platform/Services.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEventLoop.h"
+#include "platform/sim/SimShell.h"
 #include "platform/sim/SimSystem.h"
 
 namespace fw::sim {
@@ -20,6 +21,7 @@ public:
     std::shared_ptr<SimEventLoop> loop;
     std::shared_ptr<SimSystem> system;
     std::shared_ptr<SimDesktop> desktop;
+    std::shared_ptr<SimShell> shell;
 
 private:
     Services previous_;

@@ -1,0 +1,58 @@
+#pragma once
+// The framework's shell object: runs one command line through the system
+// shell, synchronously (mode 0), asynchronously (1) or interactively on a
+// pseudo-terminal (2).
+#include <memory>
+#include <string>
+
+#include "platform/ShellBackend.h"
+
+namespace fw {
+
+class Shell {
+public:
+    enum { ModeSynchronous = 0, ModeAsynchronous = 1, ModeInteractive = 2 };
+
+    Shell();
+    virtual ~Shell(); // closes a command still running
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    int Mode() const { return mode_; }
+    void setMode(int mode) { mode_ = mode; }
+
+    // Mode 0: runs the command to its end; Result and ErrorCode then hold its
+    // output and exit status. Modes 1 and 2: starts it and returns at once
+    // (ending a command this shell still runs).
+    void Execute(const std::string& commandLine);
+
+    // The whole output of a synchronous run; in the other modes the output
+    // gathered and not yet taken by ReadAll.
+    std::string Result() const { return buffer_; }
+    int ErrorCode() const { return errorCode_; }
+
+    bool IsRunning();
+    // Gathers the output that has arrived.
+    void Poll();
+    // Gathers what has arrived and hands over everything not yet read.
+    std::string ReadAll();
+    void Write(const std::string& text);
+    // The text followed by a line end.
+    void WriteLine(const std::string& text);
+    // Ends the command and everything it started.
+    void Close();
+    int PID() const;
+    // The terminal's echo is off: the command waits for a secret.
+    bool EchoOff();
+    // Readable when output arrives, for the waiting loops' yield; -1 if none.
+    int OutputFd() const;
+
+private:
+    int mode_ = ModeSynchronous;
+    std::unique_ptr<ShellProcess> process_;
+    std::string buffer_;
+    int errorCode_ = 0;
+    int pid_ = 0;
+};
+
+} // namespace fw

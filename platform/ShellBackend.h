@@ -1,0 +1,45 @@
+#pragma once
+// What the shell object needs of the system: running a command line to its
+// end, or starting one that the program then polls and talks to.
+#include <memory>
+#include <string>
+
+namespace fw {
+
+struct ShellRunResult {
+    std::string output; // stdout and stderr as one stream
+    int exitCode = 0;   // 128 + the signal's number when a signal ended it
+};
+
+// One started command. Every call returns at once.
+class ShellProcess {
+public:
+    virtual ~ShellProcess() = default;
+    // The output that has arrived since the last call.
+    virtual std::string read() = 0;
+    // False once the command has ended (its output may still wait to be read).
+    virtual bool running() = 0;
+    // The exit status once ended; -1 while running.
+    virtual int exitCode() = 0;
+    virtual void write(const std::string& bytes) = 0;
+    // Whether the terminal's echo is off (a silent password prompt). False
+    // without a terminal.
+    virtual bool echoOff() = 0;
+    virtual int pid() = 0;
+    // A descriptor that becomes readable when output arrives; -1 when there is none.
+    virtual int outputFd() = 0;
+    // Ends the command and everything it started, and reaps it.
+    virtual void close() = 0;
+};
+
+class ShellBackend {
+public:
+    virtual ~ShellBackend() = default;
+    // Runs the command line to its end.
+    virtual ShellRunResult run(const std::string& commandLine) = 0;
+    // Starts the command line: on a pseudo-terminal of its own when
+    // interactive, else with pipes.
+    virtual std::unique_ptr<ShellProcess> start(const std::string& commandLine, bool interactive) = 0;
+};
+
+} // namespace fw

@@ -1,0 +1,37 @@
+#include "platform/linux/HostToolPaths.h"
+
+#include <cstring>
+
+#include "platform/FolderItem.h"
+
+namespace fw::linux_backend {
+
+const std::vector<HostToolPath>& hostToolPaths() {
+    static const std::vector<HostToolPath> table = {};
+    return table;
+}
+
+namespace {
+bool startsWord(const std::string& s, size_t at) { return at == 0 || std::strchr(" \t\n;&|(`", s[at - 1]); }
+bool endsWord(const std::string& s, size_t at) { return at == s.size() || std::strchr(" \t\r\n;&|)`", s[at]); }
+} // namespace
+
+std::string mapHostToolPaths(const std::string& text, const std::string& partsDir,
+                             const std::vector<HostToolPath>& table) {
+    std::string out = text;
+    for (const auto& entry : table) {
+        const std::string from = entry.macPath;
+        const std::string to = ShellQuote(partsDir + "/" + entry.standIn);
+        for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at)) {
+            if (startsWord(out, at) && endsWord(out, at + from.size())) {
+                out.replace(at, from.size(), to);
+                at += to.size();
+            } else {
+                at += from.size();
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace fw::linux_backend

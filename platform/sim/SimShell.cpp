@@ -1,0 +1,205 @@
+#include "platform/sim/SimShell.h"
+
+#include <algorithm>
+#include <deque>
+#include <stdexcept>
+
+#include "platform/EventLoop.h"
+#include "platform/Services.h"
+
+namespace fw::sim {
+
+using Reply = SimShell::Reply;
+
+Reply::Step& Reply::add(Step::Kind kind) {
+    Step s;
+    s.kind = kind;
+    s.delayMicros = pendingDelay;
+    pendingDelay = 0;
+    steps.push_back(std::move(s));
+    return steps.back();
+}
+
+Reply& Reply::output(std::string text) {
+    add(Step::Output).text = std::move(text);
+    return *this;
+}
+Reply& Reply::after(int64_t ms) {
+    pendingDelay += ms * 1000;
+    return *this;
+}
+Reply& Reply::echo(bool on) {
+    add(Step::Echo).flag = on;
+    return *this;
+}
+Reply& Reply::prompt(std::string text) {
+    echo(false);
+    output(std::move(text));
+    waitLine();
+    return echo(true);
+}
+Reply& Reply::waitLine(std::function<std::string(const std::string&)> answer) {
+    add(Step::WaitLine).answer = std::move(answer);
+    return *this;
+}
+Reply& Reply::exit(int code) {
+    add(Step::Exit).code = code;
+    return *this;
+}
+Reply& Reply::forever() {
+    add(Step::Forever);
+    return *this;
+}
+Reply& Reply::once() {
+    once_ = true;
+    return *this;
+}
+
+Reply& SimShell::on(const std::string& prefix) {
+    return onMatch([prefix](const std::string& line) { return line.compare(0, prefix.size(), prefix) == 0; });
+}
+
+Reply& SimShell::onMatch(std::function<bool(const std::string&)> predicate) {
+    auto r = std::make_shared<Reply>();
+    r->matches = std::move(predicate);
+    replies_.push_back(r);
+    return *r;
+}
+
+std::shared_ptr<Reply> SimShell::find(const std::string& commandLine) {
+    commands.push_back(commandLine);
+    for (auto& r : replies_) {
+        if (r->once_ && r->used) continue;
+        if (!r->matches(commandLine)) continue;
+        r->used = true;
+        return r;
+    }
+    unscripted.push_back(commandLine);
+    if (strict) throw std::logic_error("SimShell: no scripted reply for: " + commandLine);
+    return nullptr;
+}
+
+ShellRunResult SimShell::run(const std::string& commandLine) {
+    ShellRunResult result;
+    auto reply = find(commandLine);
+    if (!reply) return result;
+    // Run to the end at once: no input, no waiting, no time passing.
+    for (const auto& s : reply->steps) {
+        if (s.kind == Reply::Step::Output) result.output += s.text;
+        if (s.kind == Reply::Step::Exit) {
+            result.exitCode = s.code;
+            break;
+        }
+        if (s.kind == Reply::Step::Forever) break;
+    }
+    return result;
+}
+
+namespace {
+
+class SimShellProcess : public ShellProcess {
+public:
+    SimShellProcess(std::weak_ptr<SimShell> owner, std::shared_ptr<Reply> reply, bool tty, int pid,
+                    std::shared_ptr<int> open)
+        : owner_(std::move(owner)), reply_(std::move(reply)), tty_(tty), echoOn_(tty), pid_(pid),
+          open_(std::move(open)), lastAt_(eventLoop().nowMicros()) {
+        ++*open_;
+    }
+    ~SimShellProcess() override { close(); }
+
+    std::string read() override {
+        advance();
+        std::string out;
+        out.swap(out_);
+        return out;
+    }
+    bool running() override {
+        advance();
+        return !ended_;
+    }
+    int exitCode() override { return running() ? -1 : code_; }
+    void write(const std::string& bytes) override {
+        if (closed_) return;
+        std::string line = bytes;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (auto o = owner_.lock()) o->written.push_back(line);
+        if (ended_) return;
+        // A terminal echoes what is typed, its line end as CR LF.
+        if (echoOn_) out_ += line + (bytes.size() > line.size() ? "\r\n" : "");
+        lines_.push_back(line);
+        advance();
+    }
+    bool echoOff() override {
+        advance();
+        return tty_ && !echoOn_;
+    }
+    int pid() override { return pid_; }
+    int outputFd() override { return -1; }
+    void close() override {
+        if (closed_) return;
+        closed_ = true;
+        if (!ended_) {
+            ended_ = true;
+            code_ = 129; // ended by the hang-up
+        }
+        --*open_;
+    }
+
+private:
+    void advance() {
+        if (ended_ || !reply_) {
+            ended_ = true;
+            return;
+        }
+        const int64_t now = eventLoop().nowMicros();
+        const auto& steps = reply_->steps;
+        while (!ended_) {
+            if (step_ >= steps.size()) {
+                ended_ = true;
+                break;
+            }
+            const auto& s = steps[step_];
+            const int64_t due = lastAt_ + s.delayMicros;
+            if (due > now) break;
+            switch (s.kind) {
+            case Reply::Step::Output: out_ += s.text; break;
+            case Reply::Step::Echo: echoOn_ = s.flag; break;
+            case Reply::Step::WaitLine:
+                if (lines_.empty()) return;
+                if (s.answer) out_ += s.answer(lines_.front());
+                lines_.pop_front();
+                break;
+            case Reply::Step::Exit:
+                ended_ = true;
+                code_ = s.code;
+                break;
+            case Reply::Step::Forever: return;
+            }
+            lastAt_ = s.kind == Reply::Step::WaitLine ? now : due;
+            ++step_;
+        }
+    }
+
+    std::weak_ptr<SimShell> owner_;
+    std::shared_ptr<Reply> reply_;
+    bool tty_;
+    bool echoOn_;
+    int pid_;
+    std::shared_ptr<int> open_;
+    int64_t lastAt_;
+    size_t step_ = 0;
+    std::string out_;
+    std::deque<std::string> lines_;
+    bool ended_ = false;
+    bool closed_ = false;
+    int code_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ShellProcess> SimShell::start(const std::string& commandLine, bool interactive) {
+    auto reply = find(commandLine);
+    return std::make_unique<SimShellProcess>(weak_from_this(), std::move(reply), interactive, nextPid_++, open_);
+}
+
+} // namespace fw::sim

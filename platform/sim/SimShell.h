@@ -1,0 +1,82 @@
+#pragma once
+// The simulated shell: records every command line and every line written to a
+// command, and answers from a script the test gives. Maps no path: tests see
+// the product's own command lines.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ShellBackend.h"
+
+namespace fw::sim {
+
+class SimShell : public ShellBackend, public std::enable_shared_from_this<SimShell> {
+public:
+    // What a scripted command does, step by step, on the simulated clock.
+    class Reply {
+    public:
+        // Prints text (after the delay set by the last after()).
+        Reply& output(std::string text);
+        // The next step happens ms after the previous one.
+        Reply& after(int64_t ms);
+        // Turns the terminal's echo on or off.
+        Reply& echo(bool on);
+        // Prints the prompt with the echo off, then waits for a written line.
+        Reply& prompt(std::string text);
+        // Waits for a written line; the answer, if given, makes the text printed next.
+        Reply& waitLine(std::function<std::string(const std::string& line)> answer = nullptr);
+        // Ends with this status (the default is 0 once the steps run out).
+        Reply& exit(int code);
+        // Never ends by itself, only through Close.
+        Reply& forever();
+        // Answers one command only; later matches go to the next reply.
+        Reply& once();
+
+        // The script as built, read by the simulated command.
+        struct Step {
+            enum Kind { Output, Echo, WaitLine, Exit, Forever } kind;
+            int64_t delayMicros = 0;
+            std::string text;
+            bool flag = false;
+            int code = 0;
+            std::function<std::string(const std::string&)> answer;
+        };
+        std::function<bool(const std::string&)> matches;
+        std::vector<Step> steps;
+        int64_t pendingDelay = 0;
+        bool once_ = false;
+        bool used = false;
+
+    private:
+        Step& add(Step::Kind kind);
+    };
+
+    // The reply to every command line starting with prefix (or matching the
+    // predicate). The first reply registered that matches answers.
+    Reply& on(const std::string& prefix);
+    Reply& onMatch(std::function<bool(const std::string&)> predicate);
+
+    // Every command line given to Execute, in order.
+    std::vector<std::string> commands;
+    // Every text written to a running command (WriteLine's without its line end).
+    std::vector<std::string> written;
+    // Commands that no reply matched.
+    std::vector<std::string> unscripted;
+    // When set, a command that no reply matches raises std::logic_error.
+    bool strict = false;
+    // How many started commands are still open (not yet closed).
+    int openProcesses() const { return *open_; }
+
+    ShellRunResult run(const std::string& commandLine) override;
+    std::unique_ptr<ShellProcess> start(const std::string& commandLine, bool interactive) override;
+
+private:
+    std::shared_ptr<Reply> find(const std::string& commandLine);
+    std::vector<std::shared_ptr<Reply>> replies_;
+    int nextPid_ = 5001;
+    std::shared_ptr<int> open_ = std::make_shared<int>(0);
+};
+
+} // namespace fw::sim
