@@ -1,0 +1,63 @@
+#pragma once
+// The key-value store behind every setting, and its scrambled file shared by
+// the application and the engine. Names and values are texts; numbers and
+// booleans are kept as their texts. Names match without regard to case.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/FolderItem.h"
+
+class PreferencesItem {
+public:
+    // The scrambling shift. With K from 14 to 23 the only byte that scrambles
+    // to the record separator 13 is 268 - K (here 251), and bytes 245 to 255
+    // never occur in UTF-8: every UTF-8 text survives the file unchanged.
+    // (K = 13 would send both 0 and 255 to 13; K < 13 would send 13 - K.)
+    static constexpr int kShift = 17;
+
+    PreferencesItem() = default;
+    virtual ~PreferencesItem() = default;
+
+    // Removes every entry whose name matches.
+    virtual void DeletePref(const std::string& name);
+    virtual bool GetPrefBoolean(const std::string& name, bool defaultValue);
+    virtual double GetPrefDouble(const std::string& name, double defaultValue);
+    virtual int32_t GetPrefNumber(const std::string& name, int32_t defaultValue);
+    virtual std::string GetPrefString(const std::string& name, const std::string& defaultValue);
+    virtual void SetPrefBoolean(const std::string& name, bool value);
+    virtual void SetPrefDouble(const std::string& name, double value);
+    virtual void SetPrefNumber(const std::string& name, int32_t value);
+    virtual void SetPrefString(const std::string& name, const std::string& value);
+    // Replaces the file whole with the store's entries; never raises.
+    virtual void WritePrefFile();
+    virtual std::string decode(const std::string& text);
+    virtual std::string encode(const std::string& text);
+    // Opens fileName in the sub-folder named after the running program's
+    // executable, in Application Support, and reads it; never raises.
+    virtual void initApplicationSupportPrefFile(const std::string& fileName);
+
+    // The one way to the preferences file, for the application and the
+    // engine alike: fileName in the sub-folder subFolderName of the user's
+    // Application Support folder. Creates what is missing, reads the file
+    // into the store; any failure ends it quietly.
+    void openApplicationSupportPrefFile(const std::string& subFolderName, const std::string& fileName);
+
+    std::shared_ptr<fw::FolderItem> prefFile;
+    std::vector<std::string> prefItems;
+    std::vector<std::string> prefNames;
+    bool invisible = false;
+    std::string MacType;
+    std::string MacCreator;
+    std::shared_ptr<fw::FolderItem> applicationSupportPrefFolder;
+
+protected:
+    // Index of the first entry whose name matches; -1 when none does.
+    int find(const std::string& name) const;
+
+private:
+    // The file existed but could not be read: before the first write of this
+    // run it is kept beside as "<name>.unreadable" instead of being replaced.
+    bool keepUnreadable_ = false;
+};

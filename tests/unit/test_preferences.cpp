@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/SimWorld.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/PreferencesItem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries entriesOf(const PreferencesItem& p) {
+    Entries e;
+    for (size_t i = 0; i < p.prefNames.size(); ++i) e.emplace_back(p.prefNames[i], p.prefItems[i]);
+    return e;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+class Preferences : public ::testing::Test {
+protected:
+    std::string supportDir() { return world.system->specialFolderPath(fw::SpecialFolderKind::ApplicationData); }
+    std::string folder() { return supportDir() + "/Velloran"; }
+    std::string file() { return folder() + "/Velloran"; }
+
+    // A store opened the way the application opens it.
+    std::unique_ptr<PreferencesItem> open() {
+        auto p = std::make_unique<PreferencesItem>();
+        p->initApplicationSupportPrefFile("Velloran");
+        return p;
+    }
+
+    // The file's bytes for these records, scrambled as the store writes them.
+    static std::string scrambled(const std::vector<std::string>& records) {
+        PreferencesItem p;
+        std::string out;
+        for (const auto& r : records) out += p.encode(r) + "\r";
+        return out;
+    }
+
+    std::vector<std::string> filesInFolder() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fw::sim::SimWorld world;
+};
+
+} // namespace
+
+TEST_F(Preferences, EmptyStoreAnswersDefaults) {
+    PreferencesItem p;
+    EXPECT_EQ(p.GetPrefString(PrefKeys::deniceValue, PrefDefaults::deniceValue), "16");
+    EXPECT_EQ(p.GetPrefNumber(PrefKeys::version, 0), 0);
+    EXPECT_EQ(p.GetPrefNumber(PrefKeys::WindowMainActive, 1), 1);
+    EXPECT_TRUE(p.GetPrefBoolean("x", true));
+    EXPECT_FALSE(p.GetPrefBoolean("x", false));
+    EXPECT_EQ(p.GetPrefDouble("x", 2.5), 2.5);
+    p.WritePrefFile(); // no file located: nothing happens
+    EXPECT_FALSE(fs::exists(folder()));
+}
+
+TEST_F(Preferences, NamesMatchWithoutCaseAndKeepTheirFirstSpellingAndPlace) {
+    PreferencesItem p;
+    p.SetPrefString("Version", "1");
+    p.SetPrefString("other", "x");
+    EXPECT_EQ(p.GetPrefString("version", ""), "1");
+    p.SetPrefString("VERSION", "2");
+    p.SetPrefString("new", "");
+    EXPECT_EQ(entriesOf(p), (Entries{{"Version", "2"}, {"other", "x"}, {"new", ""}}));
+    EXPECT_EQ(p.GetPrefString("new", "default"), ""); // an empty value is a value
+    p.DeletePref("absent");
+    EXPECT_EQ(p.prefNames.size(), 3u);
+    p.DeletePref("OTHER");
+    EXPECT_EQ(entriesOf(p), (Entries{{"Version", "2"}, {"new", ""}}));
+}
+
+TEST_F(Preferences, TypedValuesAsTexts) {
+    PreferencesItem p;
+    struct Bool {
+        const char* stored;
+        bool value;
+    } bools[] = {{"true", true}, {"TRUE", true}, {"tRuE", true}, {"false", false}, {"1", false}, {"", false}, {"yes", false}};
+    for (const auto& b : bools) {
+        p.SetPrefString("b", b.stored);
+        EXPECT_EQ(p.GetPrefBoolean("b", !b.value), b.value) << b.stored;
+    }
+    p.SetPrefBoolean("b", true);
+    EXPECT_EQ(p.GetPrefString("b", ""), "true");
+    p.SetPrefBoolean("b", false);
+    EXPECT_EQ(p.GetPrefString("b", ""), "false");
+
+    struct Num {
+        const char* stored;
+        int32_t value;
+    } nums[] = {{"12", 12},          {"-5", -5},           {"", 0},     {"12abc", 12},
+                {"abc", 0},          {"1.9", 1},           {"-1.9", -1}, {"99999999999", INT32_MAX},
+                {"-1e20", INT32_MIN}, {"2147483647", INT32_MAX}};
+    for (const auto& n : nums) {
+        p.SetPrefString("n", n.stored);
+        EXPECT_EQ(p.GetPrefNumber("n", 77), n.value) << n.stored;
+    }
+    for (int32_t v : {INT32_MIN, INT32_MAX, 0, -5, 1111}) {
+        p.SetPrefNumber("n", v);
+        EXPECT_EQ(p.GetPrefNumber("n", 77), v);
+    }
+    p.SetPrefNumber("n", -5);
+    EXPECT_EQ(p.GetPrefString("n", ""), "-5");
+    for (double d : {0.1, -2.5e-300, 1.0 / 3.0, 12345678.9}) {
+        p.SetPrefDouble("d", d);
+        EXPECT_EQ(p.GetPrefDouble("d", 7), d);
+    }
+}
+
+TEST_F(Preferences, ScramblingShiftsEachByteAndNoUtf8ByteBecomesTheSeparator) {
+    PreferencesItem p;
+    const int K = PreferencesItem::kShift;
+    EXPECT_EQ(p.encode(std::string(1, '\0')), std::string(1, char(K)));
+    EXPECT_EQ(p.encode("\xFF"), std::string(1, char(K)));
+    EXPECT_EQ(p.decode(std::string(1, char(K))), std::string(1, '\0'));
+    EXPECT_EQ(p.decode(std::string(1, '\0')), std::string(1, char(255 - K)));
+    for (int b = 0; b < 255; ++b) {
+        const std::string one(1, char(b));
+        EXPECT_EQ(p.decode(p.encode(one)), one) << b;
+        // Bytes 0xF5..0xFF never occur in UTF-8; no other byte may turn into 13.
+        if (b < 0xF5) {
+            EXPECT_NE(p.encode(one), "\r") << b;
+        }
+    }
+}
+
+TEST_F(Preferences, FirstStartCreatesTheFolderAndAnEmptyFile) {
+    auto p = open();
+    EXPECT_TRUE(fs::is_directory(folder()));
+    EXPECT_TRUE(fs::is_regular_file(file()));
+    EXPECT_EQ(fs::file_size(file()), 0u);
+    EXPECT_TRUE(p->prefNames.empty());
+    ASSERT_TRUE(p->prefFile && p->applicationSupportPrefFolder);
+    EXPECT_EQ(p->prefFile->NativePath(), file());
+    EXPECT_FALSE(p->invisible);
+    EXPECT_EQ(p->GetPrefString(PrefKeys::suspendedApps, ""), "");
+    EXPECT_TRUE(world.system->consoleLines.empty());
+}
+
+TEST_F(Preferences, RoundTripThroughTheFile) {
+    const std::string withCR = "line one\rline two\r\n";
+    const std::string utf8 = "Caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80";
+    const std::string zeroAndFF("a\0b\xFF" "c", 5);
+    {
+        auto p = open();
+        p->SetPrefString(PrefKeys::suspendedApps, "Safari<|>Mail<|>");
+        p->SetPrefString("empty", "");
+        p->SetPrefString("", "never written");
+        p->SetPrefString("cr", withCR);
+        p->SetPrefString(utf8, utf8);
+        p->SetPrefString("bytes", zeroAndFF);
+        p->SetPrefNumber(PrefKeys::version, 1111);
+        p->WritePrefFile();
+    }
+    struct stat st;
+    ASSERT_EQ(stat(file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(readFile(file()).find("Safari"), std::string::npos); // scrambled, not plain
+
+    auto q = open();
+    EXPECT_EQ(entriesOf(*q), (Entries{{"suspendedApps", "Safari<|>Mail<|>"},
+                                      {"empty", ""},
+                                      {"cr", withCR},
+                                      {utf8, utf8},
+                                      {"bytes", std::string("a\0b\0c", 5)}, // 255 comes back as 0
+                                      {"version", "1111"},
+                                      {"", ""}}));                          // after the final separator
+    // Writing again gives the same file: the trailing empty entry is not written.
+    const std::string before = readFile(file());
+    q->WritePrefFile();
+    EXPECT_EQ(readFile(file()), before);
+}
+
+TEST_F(Preferences, ReadingHandcraftedFiles) {
+    fs::create_directories(folder());
+    // A byte 0 in the file unscrambles to 255 - K.
+    writeFile(file(), scrambled({"x", "1"}) + PreferencesItem().encode("z") + std::string("\r\0", 2) + "\r");
+    auto p = open();
+    EXPECT_EQ(entriesOf(*p), (Entries{{"x", "1"}, {"z", std::string(1, char(255 - PreferencesItem::kShift))}, {"", ""}}));
+
+    // The last name has no value record.
+    writeFile(file(), scrambled({"x", "1"}) + PreferencesItem().encode("last"));
+    EXPECT_EQ(entriesOf(*open()), (Entries{{"x", "1"}, {"last", ""}}));
+
+    writeFile(file(), "");
+    EXPECT_TRUE(open()->prefNames.empty());
+}
+
+TEST_F(Preferences, DuplicateNamesFromAFile) {
+    fs::create_directories(folder());
+    writeFile(file(), scrambled({"a", "1", "Dup", "first", "dup", "second", "b", "2", "DUP", "third"}));
+    auto p = open();
+    EXPECT_EQ(p->GetPrefString("dup", ""), "first");
+    p->SetPrefString("dup", "changed");
+    EXPECT_EQ(entriesOf(*p)[1], (std::pair<std::string, std::string>{"Dup", "changed"}));
+    EXPECT_EQ(entriesOf(*p)[2], (std::pair<std::string, std::string>{"dup", "second"}));
+    p->DeletePref("dUp");
+    EXPECT_EQ(entriesOf(*p), (Entries{{"a", "1"}, {"b", "2"}, {"", ""}}));
+}
+
+TEST_F(Preferences, UnusableFolderMeansDefaultsAndNothingWritten) {
+    // Application Support lies under a regular file: nothing can be created there.
+    const std::string plain = supportDir() + "/plain";
+    writeFile(plain, "x");
+    world.system->setSpecialFolder(fw::SpecialFolderKind::ApplicationData, plain + "/support");
+    auto p = open();
+    EXPECT_FALSE(p->prefFile);
+    EXPECT_FALSE(p->applicationSupportPrefFolder);
+    EXPECT_EQ(p->GetPrefString(PrefKeys::deniceValue, "16"), "16");
+    p->SetPrefString("k", "v");
+    p->WritePrefFile();
+    EXPECT_EQ(p->GetPrefString("k", ""), "v");
+    EXPECT_EQ(readFile(plain), "x");
+    EXPECT_TRUE(world.system->consoleLines.empty());
+}
+
+TEST_F(Preferences, SomethingNotAFolderWithTheFoldersName) {
+    writeFile(folder(), "not a folder");
+    auto p = open();
+    EXPECT_FALSE(p->prefFile);
+    p->SetPrefString("k", "v");
+    p->WritePrefFile();
+    EXPECT_EQ(readFile(folder()), "not a folder");
+}
+
+TEST_F(Preferences, FailedWriteLeavesTheOldFileWholeAndTheStoreIntact) {
+    auto p = open();
+    p->SetPrefString("k", "old");
+    p->WritePrefFile();
+    const std::string old = readFile(file());
+
+    p->SetPrefString("big", std::string(64 * 1024, 'x'));
+    // Files may grow no larger than 4 KiB: the write fails halfway.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    p->WritePrefFile();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_EQ(readFile(file()), old);
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"Velloran"})); // no temporary left behind
+    EXPECT_EQ(p->GetPrefString("big", "").size(), 64u * 1024);
+    p->WritePrefFile(); // the next save writes everything
+    EXPECT_EQ(open()->GetPrefString("big", "").size(), 64u * 1024);
+}
+
+TEST_F(Preferences, CrashDuringWriteLeavesTheOldFileWhole) {
+    auto p = open();
+    p->SetPrefString("k", "old");
+    p->WritePrefFile();
+    const std::string old = readFile(file());
+    p->SetPrefString("big", std::string(64 * 1024, 'x'));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed by SIGXFSZ in the middle of writing.
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        rlimit small{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &small);
+        p->WritePrefFile();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(readFile(file()), old);
+    EXPECT_EQ(open()->GetPrefString("k", ""), "old");
+}
+
+TEST_F(Preferences, UnreadableFileIsKeptBesideBeforeTheFirstWrite) {
+    // A folder where the file should be: it exists, but reading it fails.
+    fs::create_directories(file());
+    writeFile(file() + "/inside", "precious");
+    auto p = open();
+    EXPECT_TRUE(p->prefNames.empty());
+    ASSERT_TRUE(p->prefFile);
+    EXPECT_TRUE(world.system->consoleLines.empty()); // reading reports nothing
+
+    p->SetPrefString("k", "v");
+    p->WritePrefFile();
+    EXPECT_EQ(readFile(file() + ".unreadable/inside"), "precious");
+    ASSERT_EQ(world.system->consoleLines.size(), 1u);
+    EXPECT_NE(world.system->consoleLines[0].find(file() + ".unreadable"), std::string::npos);
+    EXPECT_EQ(open()->GetPrefString("k", ""), "v");
+
+    p->SetPrefString("k", "w"); // later writes replace the new file as usual
+    p->WritePrefFile();
+    EXPECT_EQ(open()->GetPrefString("k", ""), "w");
+    EXPECT_EQ(world.system->consoleLines.size(), 1u);
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"Velloran", "Velloran.unreadable"}));
+}
+
+TEST_F(Preferences, ApplicationAndEngineShareOneFile) {
+    auto app = open();
+    app->SetPrefString(PrefKeys::currentSuspendedApps, "Safari<|>");
+    app->WritePrefFile();
+
+    // The engine's executable has another name; it names the sub-folder itself.
+    world.system->executableName = "VelloranEngine";
+    PreferencesItem engine;
+    engine.openApplicationSupportPrefFile("Velloran", "Velloran");
+    EXPECT_EQ(engine.prefFile->NativePath(), file());
+    EXPECT_EQ(engine.GetPrefString(PrefKeys::currentSuspendedApps, ""), "Safari<|>");
+
+    // The application's form follows its executable's display name.
+    PreferencesItem other;
+    other.initApplicationSupportPrefFile("Velloran");
+    EXPECT_EQ(other.prefFile->NativePath(), supportDir() + "/VelloranEngine/Velloran");
+
+    PreferencesItem hidden;
+    hidden.openApplicationSupportPrefFile("Velloran", ".hidden");
+    EXPECT_TRUE(hidden.invisible);
+}
