@@ -64,9 +64,24 @@ void EventLoop::pumpEvents() {
     fireDueTimers();
 }
 
+namespace {
+int depth = 0;
+struct DepthGuard {
+    DepthGuard() { ++depth; }
+    ~DepthGuard() { --depth; }
+};
+} // namespace
+
+int EventLoop::handlerDepth() { return depth; }
+EventLoop::NestedScope::NestedScope() { ++depth; }
+EventLoop::NestedScope::~NestedScope() { --depth; }
+
 void EventLoop::dispatch(const std::string& what, const std::function<void()>& fn) {
+    DepthGuard guard;
     try {
         fn();
+    } catch (const HarnessFailure&) {
+        throw;
     } catch (const RuntimeException& e) {
         consoleLine(std::string("Unhandled ") + e.kind() + " in " + what + ": " + e.what());
     } catch (const std::exception& e) {

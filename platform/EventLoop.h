@@ -44,6 +44,19 @@ public:
     // one console line and goes no further.
     static void dispatch(const std::string& what, const std::function<void()>& fn);
 
+    // How many event handlers (and modal loops) are running on the stack: 1
+    // inside a handler that the loop itself dispatched, more inside a nested
+    // pump or modal loop.
+    static int handlerDepth();
+    // Counts a modal loop as a nesting level for as long as it lives.
+    class NestedScope {
+    public:
+        NestedScope();
+        ~NestedScope();
+        NestedScope(const NestedScope&) = delete;
+        NestedScope& operator=(const NestedScope&) = delete;
+    };
+
     // Counts the event passes, so tests can see that a waiting loop pumped.
     uint64_t pumpCount() const { return pumpCount_; }
 

@@ -32,4 +32,12 @@ FW_EXCEPTION(KeychainException)
 FW_EXCEPTION(ShellNotAvailableException)
 #undef FW_EXCEPTION
 
+// A fault of a test's own set-up (a modal question nobody answers, an answer
+// that fits no button). Never caught by the event loop: the test fails loudly
+// where it stands instead of blocking or logging a line.
+class HarnessFailure : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
 } // namespace fw

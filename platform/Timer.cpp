@@ -57,8 +57,14 @@ void Timer::fire() {
     else rearm();
     running_ = true;
     auto alive = alive_; // the action may destroy this timer
+    struct Done {
+        Timer* self;
+        std::shared_ptr<bool> alive;
+        ~Done() {
+            if (*alive) self->running_ = false;
+        }
+    } done{this, alive};
     EventLoop::dispatch("timer action", [this] { Action(); });
-    if (*alive) running_ = false;
 }
 
 } // namespace fw

@@ -6,15 +6,22 @@ SimWorld::SimWorld()
     : loop(std::make_shared<SimEventLoop>()),
       system(std::make_shared<SimSystem>()),
       desktop(std::make_shared<SimDesktop>()),
-      shell(std::make_shared<SimShell>()) {
+      shell(std::make_shared<SimShell>()),
+      ui(std::make_shared<SimUi>()) {
     Services s;
     s.loop = loop;
     s.system = system;
     s.desktop = desktop;
     s.shell = shell;
+    s.ui = ui;
     previous_ = installServices(std::move(s));
 }
 
-SimWorld::~SimWorld() { installServices(std::move(previous_)); }
+SimWorld::~SimWorld() {
+    // Windows go while the simulated services still stand (their timers leave
+    // this loop); what the loop still holds goes with it.
+    ui->discardWindows();
+    installServices(std::move(previous_));
+}
 
 } // namespace fw::sim

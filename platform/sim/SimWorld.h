@@ -8,6 +8,7 @@
 #include "platform/sim/SimEventLoop.h"
 #include "platform/sim/SimShell.h"
 #include "platform/sim/SimSystem.h"
+#include "platform/sim/SimUi.h"
 
 namespace fw::sim {
 
@@ -22,6 +23,7 @@ public:
     std::shared_ptr<SimSystem> system;
     std::shared_ptr<SimDesktop> desktop;
     std::shared_ptr<SimShell> shell;
+    std::shared_ptr<SimUi> ui;
 
 private:
     Services previous_;

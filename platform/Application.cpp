@@ -1,0 +1,81 @@
+#include "platform/Application.h"
+
+#include <vector>
+
+#include "platform/EventLoop.h"
+#include "platform/Services.h"
+#include "platform/UiBackend.h"
+#include "platform/Window.h"
+
+namespace fw {
+
+namespace {
+Application* currentApp = nullptr;
+} // namespace
+
+Application::Application() { currentApp = this; }
+
+Application::~Application() {
+    *alive_ = false;
+    if (currentApp == this) currentApp = nullptr;
+}
+
+Application* Application::current() { return currentApp; }
+
+void Application::AddMenuHandler(const std::string& itemName, std::function<bool()> handler) {
+    menuHandlers_[itemName] = std::move(handler);
+}
+
+bool Application::runMenuHandler(const std::string& itemName) {
+    auto it = menuHandlers_.find(itemName);
+    if (it == menuHandlers_.end() || !it->second) return false;
+    auto handler = it->second;
+    return handler();
+}
+
+void Application::Quit() {
+    if (quitPending_ || quit_) return;
+    quitPending_ = true;
+    eventLoop().post([this, alive = alive_] {
+        if (*alive) runQuit();
+    });
+}
+
+void Application::runQuit() {
+    // Only the main loop handles a quit: inside a nested pump (a waiting loop
+    // or a modal question) it waits for that to end.
+    if (EventLoop::handlerDepth() > 1) {
+        eventLoop().post([this, alive = alive_] {
+            if (*alive) runQuit();
+        });
+        return;
+    }
+    std::vector<std::shared_ptr<Window>> order;
+    for (auto& w : Window::openWindows())
+        if (w->Visible()) order.push_back(w);
+    for (auto& w : Window::openWindows())
+        if (!w->Visible()) order.push_back(w);
+    for (auto& w : order) {
+        if (w->isClosed()) continue;
+        bool refused = false;
+        w->userEvent("CancelClose", [&] { refused = w->CancelClose(true); });
+        if (refused) {
+            quitPending_ = false;
+            return;
+        }
+        w->userEvent("Close", [&] { w->Close(); });
+    }
+    EventLoop::dispatch("Close of the application", [this] { CloseEvent(); });
+    quitPending_ = false;
+    quit_ = true;
+    eventLoop().stop();
+}
+
+void DoEvents() { eventLoop().pumpEvents(); }
+
+void Quit() {
+    if (auto* app = Application::current()) app->Quit();
+    else eventLoop().stop();
+}
+
+} // namespace fw

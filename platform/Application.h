@@ -1,0 +1,64 @@
+#pragma once
+// The framework's application object: the application's events and menu
+// handlers, and the quit protocol. The product's App derives from it; there is
+// at most one at a time.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace fw {
+
+class Application {
+public:
+    Application();
+    virtual ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The application object in force, or null.
+    static Application* current();
+
+    virtual void Open() {
+        if (onOpen) onOpen();
+    }
+    // The Close event: the last step of quitting.
+    virtual void CloseEvent() {
+        if (onClose) onClose();
+    }
+    virtual void EnableMenuItems() {
+        if (onEnableMenuItems) onEnableMenuItems();
+    }
+    std::function<void()> onOpen;
+    std::function<void()> onClose;
+    std::function<void()> onEnableMenuItems;
+
+    void AddMenuHandler(const std::string& itemName, std::function<bool()> handler);
+    bool hasMenuHandler(const std::string& itemName) const { return menuHandlers_.count(itemName) != 0; }
+    bool runMenuHandler(const std::string& itemName);
+
+    // Asks the application to quit. The request is posted to the main event
+    // loop and handled there, never inside a nested pump; a request made while
+    // one is pending is ignored. Then the windows are asked front to back,
+    // visible ones first, then hidden ones, each CancelClose(true) and then
+    // closed before the next is asked; a refusal cancels the quit. Last the
+    // application's Close event runs and the event loop stops.
+    void Quit();
+    bool quitPending() const { return quitPending_; }
+    // The quit protocol has run to its end.
+    bool hasQuit() const { return quit_; }
+
+private:
+    void runQuit();
+    std::map<std::string, std::function<bool()>> menuHandlers_;
+    bool quitPending_ = false;
+    bool quit_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The framework's DoEvents: lets pending events and due timers run.
+void DoEvents();
+// Quit of the application in force (the event loop stops when there is none).
+void Quit();
+
+} // namespace fw

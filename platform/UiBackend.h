@@ -1,0 +1,61 @@
+#pragma once
+// The user-interface backend: modal runs, notices, the alert sound, URLs, text
+// metrics, and the hook through which real peers attach to the window model.
+// It also holds the UI session of the model: the open windows front to back,
+// the active window and the installed menu bar.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Font.h"
+#include "platform/Picture.h"
+
+namespace fw {
+
+class Window;
+class Control;
+class MenuBar;
+
+class UiBackend {
+public:
+    virtual ~UiBackend() = default;
+
+    // Peers. attach(Window&) runs once a window's form is built, before its
+    // Open events; attach(Window&, Control&) for a control created after that;
+    // attach(MenuBar&) when a menu bar is installed. The model owns the peers
+    // (UiObject::setPeer), so none outlives its object.
+    virtual void attach(Window&) {}
+    virtual void attach(Window&, Control&) {}
+    virtual void attach(MenuBar&) {}
+    // The window was closed: it leaves the screen (its peer goes with the object).
+    virtual void detach(Window&) {}
+
+    // Runs a modal loop for the window, already visible in front, until it is
+    // hidden or closed.
+    virtual void runModal(Window& window) = 0;
+    // A notice with one OK button.
+    virtual void messageBox(const std::string& message) = 0;
+    virtual void beep() = 0;
+    virtual void showURL(const std::string& url) = 0;
+
+    // Text metrics: the width of text and the height of one line in a font.
+    virtual int textWidth(const Font& font, std::string_view text) = 0;
+    virtual int lineHeight(const Font& font) = 0;
+
+    // The application's colour icon resource of that number; null when none.
+    virtual std::shared_ptr<Picture> colorIcon(int number) = 0;
+
+    // The UI session.
+    struct Session {
+        std::vector<std::shared_ptr<Window>> windows; // front to back
+        std::weak_ptr<Window> active;
+        std::shared_ptr<MenuBar> menuBar;
+    };
+    Session& session() { return session_; }
+
+private:
+    Session session_;
+};
+
+} // namespace fw

@@ -1,0 +1,75 @@
+#pragma once
+// The headless user interface of tests. Modal windows are answered from a queue
+// the test fills beforehand; a modal left without an answer fails at once with
+// a HarnessFailure naming the window and its buttons, instead of blocking.
+//
+// Text metrics are a fixed rule a test can compute (size 0 counts as 12):
+//   width of a text = round(characters * size * 0.6)   (font name, bold and
+//                                                        italic don't matter)
+//   line height     = size + 4
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/UiBackend.h"
+
+namespace fw::sim {
+
+class SimUi : public UiBackend {
+public:
+    ~SimUi() override;
+
+    // What the user does to the modal window in front, one answer at a time.
+    struct Answer {
+        enum Kind { Button, Key, Type, Act } kind;
+        std::string text;                  // caption, key or text
+        std::string control;               // Type: the field's name; empty: the focused one
+        std::function<void(Window&)> act;  // Act: anything else
+    };
+    // Clicks the visible, enabled push button with exactly this caption.
+    void answerButton(const std::string& caption) { answers_.push_back({Answer::Button, caption, "", {}}); }
+    // Presses a key (Key::Return, Key::Escape ...).
+    void answerKey(const std::string& key) { answers_.push_back({Answer::Key, key, "", {}}); }
+    // Types text into the named text control (or the focused one).
+    void answerType(const std::string& text, const std::string& control = "") {
+        answers_.push_back({Answer::Type, text, control, {}});
+    }
+    void answerWith(std::function<void(Window&)> act) { answers_.push_back({Answer::Act, "", "", std::move(act)}); }
+    size_t pendingAnswers() const { return answers_.size(); }
+
+    // Called as each modal run starts, with the window as it shows.
+    std::function<void(Window&)> onModal;
+
+    // What the program showed and did.
+    std::vector<std::string> messages; // message boxes, in order
+    int beeps = 0;
+    std::vector<std::string> urls;
+    // Colour icon resources by number.
+    std::map<int, std::shared_ptr<Picture>> colorIcons;
+
+    // Closes nothing, runs no event: drops every window (end of a test).
+    void discardWindows();
+
+    void runModal(Window& window) override;
+    void messageBox(const std::string& message) override { messages.push_back(message); }
+    void beep() override { ++beeps; }
+    void showURL(const std::string& url) override { urls.push_back(url); }
+    int textWidth(const Font& font, std::string_view text) override;
+    int lineHeight(const Font& font) override;
+    std::shared_ptr<Picture> colorIcon(int number) override;
+
+    // The rule above, for tests to compute expectations with.
+    static int width(size_t characters, int size);
+    static int height(int size) { return (size == 0 ? 12 : size) + 4; }
+
+private:
+    void apply(const Answer& answer, Window& window);
+    std::vector<Answer> answers_;
+};
+
+// Describes a window for a failure message: its title, class and buttons.
+std::string describeWindow(const Window& window);
+
+} // namespace fw::sim
