@@ -1,24 +1,18 @@
 #include "platform/MenuBar.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/Application.h"
 #include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 #include "platform/UiBackend.h"
 #include "platform/Window.h"
 
 namespace fw {
 
 namespace {
-
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Commands the framework answers itself.
 bool frameworkHandles(const MenuItem& item) {
@@ -49,12 +43,12 @@ std::shared_ptr<MenuItem> MenuItem::Item(int index) const {
 
 std::shared_ptr<MenuItem> MenuItem::Child(const std::string& name) const {
     for (auto& c : children_)
-        if (sameName(c->Name(), name)) return c;
+        if (EqualsCI(c->Name(), name)) return c;
     return nullptr;
 }
 
 std::shared_ptr<MenuItem> MenuItem::find(const std::string& name) {
-    if (sameName(name_, name)) return shared_from_this();
+    if (EqualsCI(name_, name)) return shared_from_this();
     for (auto& c : children_)
         if (auto hit = c->find(name)) return hit;
     return nullptr;

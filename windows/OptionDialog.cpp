@@ -8,7 +8,9 @@
 
 #include "platform/MsgBox.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 #include "platform/UiBackend.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -16,34 +18,9 @@ constexpr int kWidth = 304;
 constexpr int kHeight = 99;
 constexpr char kCR = '\r';
 
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(separator, start);
-        fields.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return fields;
-        start = at + 1;
-    }
-}
-
-// The number at the start of the text; 0 when it starts with none.
-int leadingNumber(const std::string& text) { return int(std::strtol(text.c_str(), nullptr, 10)); }
-
-// Bytes of the first character (UTF-8), so that a prefix such as "é:" loses
-// its whole first character.
-size_t firstCharLength(const std::string& s) {
-    if (s.empty()) return 0;
-    const auto c = static_cast<unsigned char>(s[0]);
-    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    return std::min(n, s.size());
-}
+// Bytes of the first character, so that a prefix such as "é:" loses its
+// whole first character.
+size_t firstCharLength(const std::string& s) { return s.empty() ? 0 : fw::utf8::charLength(s, 0); }
 
 } // namespace
 
@@ -149,7 +126,7 @@ void OptionDialog::SetupButtons() {
         first->setCaption("Error!");
         return;
     }
-    const auto fields = split(MyButtons, '|');
+    const auto fields = fw::Split(MyButtons, "|");
     std::vector<std::shared_ptr<OptionDialogButton>> buttons{first};
     for (size_t k = 1; k < fields.size(); ++k) buttons.push_back(newOptionButton());
 
@@ -189,17 +166,17 @@ void OptionDialog::SetupIcon() {
         canvas->setVisible(false);
         return;
     }
-    if (equalsNoCase(MyIcon, "Note") || equalsNoCase(MyIcon, "Stop") || equalsNoCase(MyIcon, "Caution")) return;
-    TheIcon = fw::uiBackend().colorIcon(leadingNumber(MyIcon));
+    if (fw::EqualsCI(MyIcon, "Note") || fw::EqualsCI(MyIcon, "Stop") || fw::EqualsCI(MyIcon, "Caution")) return;
+    TheIcon = fw::uiBackend().colorIcon(int(fw::Val(MyIcon)));
     if (TheIcon) TheIcon->setTransparent(1);
     else MyIcon = "NoGot";
 }
 
 void OptionDialog::IconCanvas_Paint(fw::Canvas&, fw::Graphics& g) {
-    if (equalsNoCase(MyIcon, "Note")) g.DrawNoteIcon(0, 0);
-    else if (equalsNoCase(MyIcon, "Stop")) g.DrawStopIcon(0, 0);
-    else if (equalsNoCase(MyIcon, "Caution")) g.DrawCautionIcon(0, 0);
-    else if (!equalsNoCase(MyIcon, "NoGot")) g.DrawPicture(TheIcon, 0, 0);
+    if (fw::EqualsCI(MyIcon, "Note")) g.DrawNoteIcon(0, 0);
+    else if (fw::EqualsCI(MyIcon, "Stop")) g.DrawStopIcon(0, 0);
+    else if (fw::EqualsCI(MyIcon, "Caution")) g.DrawCautionIcon(0, 0);
+    else if (!fw::EqualsCI(MyIcon, "NoGot")) g.DrawPicture(TheIcon, 0, 0);
     else {
         g.TextFont = "Geneva";
         g.TextSize = 9;
