@@ -3,12 +3,12 @@
 
 namespace fw {
 
-// A check box. Action runs whenever its value changes, from code as from a click.
-class CheckBox : public RectControl {
+// A control with an on/off value that a click flips. Action runs whenever the
+// value changes, from code as from a click.
+class ToggleControl : public RectControl {
 public:
-    FW_PROPERTY(std::string, Caption, "")
     bool Value() const { return value_; }
-    void setValue(bool checked);
+    void setValue(bool on);
 
     virtual void Action() {
         if (onAction) onAction();
@@ -19,6 +19,12 @@ public:
 
 private:
     bool value_ = false;
+};
+
+// A check box: its value is whether it is checked.
+class CheckBox : public ToggleControl {
+public:
+    FW_PROPERTY(std::string, Caption, "")
 };
 
 } // namespace fw

@@ -96,26 +96,14 @@ void BevelButton::userChooseEntry(const std::string& text) {
     });
 }
 
-void CheckBox::setValue(bool checked) {
-    if (value_ == checked) return;
-    value_ = checked;
+void ToggleControl::setValue(bool on) {
+    if (value_ == on) return;
+    value_ = on;
     changed("Value");
     Action();
 }
 
-void CheckBox::userClick() {
-    if (!takesUserInput()) return;
-    userEvent("Action", [this] { setValue(!value_); });
-}
-
-void DisclosureTriangle::setValue(bool open) {
-    if (value_ == open) return;
-    value_ = open;
-    changed("Value");
-    Action();
-}
-
-void DisclosureTriangle::userClick() {
+void ToggleControl::userClick() {
     if (!takesUserInput()) return;
     userEvent("Action", [this] { setValue(!value_); });
 }
