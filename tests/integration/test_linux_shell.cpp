@@ -95,9 +95,9 @@ TEST_F(LinuxShellTest, SynchronousOutputMergesStderrAndGivesTheExitCode) {
     EXPECT_EQ(sh.ErrorCode(), 128 + SIGTERM);
     // A background child that keeps the output open does not hold the run.
     const auto t0 = steady_clock::now();
-    sh.Execute("sleep 30 & echo started");
+    sh.Execute("sleep 2 & echo started");
     EXPECT_EQ(sh.Result(), "started\n");
-    EXPECT_LT(steady_clock::now() - t0, seconds(5));
+    EXPECT_LT(steady_clock::now() - t0, milliseconds(1500));
 }
 
 TEST_F(LinuxShellTest, AsynchronousCommandPrintingAfterADelay) {
