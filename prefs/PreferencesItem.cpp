@@ -108,23 +108,27 @@ void PreferencesItem::openApplicationSupportPrefFile(const std::string& subFolde
             prefFile->CreateEmptyFile();
             prefFile->setMacType("pref");
         }
-        MacType = prefFile->MacType();
-        MacCreator = prefFile->MacCreator();
-        invisible = !prefFile->Visible();
-        std::string bytes;
-        try {
-            bytes = prefFile->ReadAllBytes();
-        } catch (...) {
-            keepUnreadable_ = true;
-            return;
-        }
-        const auto fields = fw::Split(bytes, "\r");
-        for (size_t i = 0; i < fields.size(); i += 2) {
-            prefNames.push_back(decode(fields[i]));
-            prefItems.push_back(i + 1 < fields.size() ? decode(fields[i + 1]) : std::string());
-        }
+        readPrefFile();
     } catch (...) {
         // The store stays as read so far and answers defaults for the rest.
+    }
+}
+
+void PreferencesItem::readPrefFile() {
+    MacType = prefFile->MacType();
+    MacCreator = prefFile->MacCreator();
+    invisible = !prefFile->Visible();
+    std::string bytes;
+    try {
+        bytes = prefFile->ReadAllBytes();
+    } catch (...) {
+        keepUnreadable_ = true;
+        return;
+    }
+    const auto fields = fw::Split(bytes, "\r");
+    for (size_t i = 0; i < fields.size(); i += 2) {
+        prefNames.push_back(decode(fields[i]));
+        prefItems.push_back(i + 1 < fields.size() ? decode(fields[i + 1]) : std::string());
     }
 }
 

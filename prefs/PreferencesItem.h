@@ -8,6 +8,13 @@
 #include <vector>
 
 #include "platform/FolderItem.h"
+#include "platform/Font.h"
+
+namespace fw {
+class Listbox;
+class PopupMenu;
+class Window;
+} // namespace fw
 
 class PreferencesItem {
 public:
@@ -44,6 +51,23 @@ public:
     // into the store; any failure ends it quietly.
     void openApplicationSupportPrefFile(const std::string& subFolderName, const std::string& fileName);
 
+    // Control states kept under a name (PreferencesItemControls.cpp). None of
+    // them writes the file. A missing window, menu or list box where one is
+    // needed raises NilObjectException to the caller.
+    virtual void InitPrefFile(const std::string& fileName);
+    virtual fw::Color GetPrefColor(const std::string& name, fw::Color defaultValue);
+    virtual void SetPrefColor(const std::string& name, fw::Color value);
+    // Null stands for no item.
+    virtual std::shared_ptr<fw::FolderItem> getPrefFolderItem(const std::string& name,
+                                                              const std::shared_ptr<fw::FolderItem>& defaultItem);
+    virtual void SetPrefFolderItem(const std::string& name, const std::shared_ptr<fw::FolderItem>& item);
+    virtual void GetPrefWindow(const std::string& name, fw::Window* window);
+    virtual void SetPrefWindow(const std::string& name, fw::Window* window);
+    virtual void GetPrefPopupmenu(const std::string& name, fw::PopupMenu* menu);
+    virtual void SetPrefPopupMenu(const std::string& name, fw::PopupMenu* menu);
+    virtual void GetPrefListbox(const std::string& name, fw::Listbox* list);
+    virtual void SetPrefListbox(const std::string& name, fw::Listbox* list);
+
     std::shared_ptr<fw::FolderItem> prefFile;
     std::vector<std::string> prefItems;
     std::vector<std::string> prefNames;
@@ -57,6 +81,8 @@ protected:
     int find(const std::string& name) const;
 
 private:
+    // Takes the file's codes and reads its entries into the store; prefFile is set.
+    void readPrefFile();
     // The file existed but could not be read: before the first write of this
     // run it is kept beside as "<name>.unreadable" instead of being replaced.
     bool keepUnreadable_ = false;
