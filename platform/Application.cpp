@@ -22,6 +22,20 @@ Application::~Application() {
 
 Application* Application::current() { return currentApp; }
 
+void Application::Run() {
+    EventLoop::dispatch("Open of the application", [this] { Open(); });
+    if (!quit_) eventLoop().run();
+}
+
+void Application::userSetActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    EventLoop::dispatch(active ? "Activate of the application" : "Deactivate of the application", [this, active] {
+        if (active) Activate();
+        else Deactivate();
+    });
+}
+
 void Application::AddMenuHandler(const std::string& itemName, std::function<bool()> handler) {
     menuHandlers_[itemName] = std::move(handler);
 }

@@ -29,9 +29,26 @@ public:
     virtual void EnableMenuItems() {
         if (onEnableMenuItems) onEnableMenuItems();
     }
+    // The application became the active application / another one did.
+    virtual void Activate() {
+        if (onActivate) onActivate();
+    }
+    virtual void Deactivate() {
+        if (onDeactivate) onDeactivate();
+    }
     std::function<void()> onOpen;
     std::function<void()> onClose;
     std::function<void()> onEnableMenuItems;
+    std::function<void()> onActivate;
+    std::function<void()> onDeactivate;
+
+    // Start-up's last step: the Open event, then the main event loop until quit.
+    void Run();
+
+    // Whether the application is the active one. The UI backend (or a test)
+    // reports each change; Activate or Deactivate runs when it really changed.
+    bool isActive() const { return active_; }
+    void userSetActive(bool active);
 
     void AddMenuHandler(const std::string& itemName, std::function<bool()> handler);
     bool hasMenuHandler(const std::string& itemName) const { return menuHandlers_.count(itemName) != 0; }
@@ -51,6 +68,7 @@ public:
 private:
     void runQuit();
     std::map<std::string, std::function<bool()>> menuHandlers_;
+    bool active_ = false;
     bool quitPending_ = false;
     bool quit_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -398,6 +398,24 @@ TEST_F(WindowModel, QuitAsksWindowsVisibleFirstFrontToBackAndARefusalCancelsIt) 
     EXPECT_EQ(fw::WindowCount(), 0);
 }
 
+TEST_F(WindowModel, TheApplicationOpensRunsUntilQuitAndHearsItsActivation) {
+    fw::Application app;
+    std::vector<std::string> events;
+    app.onOpen = [&] {
+        events.push_back("open");
+        world.loop->post([&] { app.Quit(); });
+    };
+    app.onClose = [&] { events.push_back("close"); };
+    app.onActivate = [&] { events.push_back("activate"); };
+    app.onDeactivate = [&] { events.push_back("deactivate"); };
+    app.userSetActive(true);
+    app.userSetActive(true);
+    app.userSetActive(false);
+    app.Run(); // returns once the quit has run
+    EXPECT_EQ(events, (std::vector<std::string>{"activate", "deactivate", "open", "close"}));
+    EXPECT_TRUE(app.hasQuit());
+}
+
 TEST_F(WindowModel, QuitWaitsForANestedPumpToEnd) {
     fw::Application app;
     auto w = fw::Window::create<TestWindow>();
