@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/PollEventLoop.h"
@@ -36,6 +37,7 @@ Services makeLinuxServices() {
     s.loop = std::make_shared<PollEventLoop>();
     s.system = std::make_shared<LinuxSystem>();
     s.shell = std::make_shared<LinuxShell>(partsFolderPath());
+    s.desktop = std::make_shared<LinuxDesktop>();
     return s;
 }
 

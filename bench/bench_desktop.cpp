@@ -1,0 +1,143 @@
+// The desktop backend on a private Xvfb with 50 client windows: one full
+// cursor walk, one front-process query, and one monitor tick's worth of
+// keyboard, idle and CPU-tick queries.
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/DarwinVMStatisticsMBS.h"
+#include "platform/Keyboard.h"
+#include "platform/MacGlobalIdleTimeMBS.h"
+#include "platform/ProcessMBS.h"
+#include "platform/Services.h"
+#include "platform/linux/LinuxDesktop.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<pid_t> g_started;
+
+pid_t start(std::vector<std::string> args, const std::string& display, int keepFd = -1) {
+    std::vector<std::string> env{"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    (void)keepFd;
+    pid_t pid = -1;
+    posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    g_started.push_back(pid);
+    return pid;
+}
+
+std::string startDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    start({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"}, "", fds[1]);
+    ::close(fds[1]);
+    std::string n;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') n += c;
+    ::close(fds[0]);
+    return n.empty() ? "" : ":" + n;
+}
+
+struct Fixture {
+    std::shared_ptr<fw::linux_backend::LinuxDesktop> desktop;
+    Fixture() {
+        std::string display = startDisplay();
+        if (display.empty()) return;
+        start({"/usr/bin/openbox", "--sm-disable"}, display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        for (int i = 0; i < 50; ++i)
+            start({VELLORAN_BINARY_DIR "/tests/desktop_test_client", "--class", "Client" + std::to_string(i)},
+                  display);
+        desktop = std::make_shared<fw::linux_backend::LinuxDesktop>(display);
+        fw::Services s;
+        s.desktop = desktop;
+        fw::installServices(s);
+        for (int i = 0; i < 100 && desktop->applications().size() < 51; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::printf("applications listed: %zu\n", desktop->applications().size());
+    }
+    ~Fixture() {
+        fw::installServices({});
+        desktop.reset();
+        for (pid_t p : g_started) {
+            ::kill(p, SIGKILL);
+            ::waitpid(p, nullptr, 0);
+        }
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_CursorWalk(benchmark::State& state) {
+    if (!fixture().desktop) return state.SkipWithError("no Xvfb");
+    for (auto _ : state) {
+        fw::ProcessMBS p;
+        p.GetFirstProcess();
+        int n = 1;
+        while (p.GetNextProcess()) ++n;
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_CursorWalk)->Unit(benchmark::kMicrosecond);
+
+void BM_FrontProcess(benchmark::State& state) {
+    if (!fixture().desktop) return state.SkipWithError("no Xvfb");
+    for (auto _ : state) {
+        fw::ProcessMBS p;
+        p.GetFrontProcess();
+        benchmark::DoNotOptimize(p.ProcessID());
+    }
+}
+BENCHMARK(BM_FrontProcess)->Unit(benchmark::kMicrosecond);
+
+// One monitor tick: Caps Lock, Shift twice (two rules), idle time, CPU ticks.
+void BM_TickQueries(benchmark::State& state) {
+    if (!fixture().desktop) return state.SkipWithError("no Xvfb");
+    for (auto _ : state) {
+        bool caps = fw::Keyboard::AsyncKeyDown(0x39);
+        bool shift = fw::Keyboard::AsyncShiftKey() || fw::Keyboard::AsyncShiftKey();
+        auto idle = fw::MacGlobalIdleTimeMBS();
+        auto ticks = fw::GetDarwinVMStatisticsMBS();
+        benchmark::DoNotOptimize(caps);
+        benchmark::DoNotOptimize(shift);
+        benchmark::DoNotOptimize(idle);
+        benchmark::DoNotOptimize(ticks);
+    }
+}
+BENCHMARK(BM_TickQueries)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    fixture();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,270 @@
+// Stand-in for macOS top in logging mode, for the command lines Velloran runs:
+//   top -l 2 -n 11 -o cpu -stats pid,command,cpu [-user NAME]
+//   top -o cpu -n 10 -l 2
+//   top -P '' -p '^aaaaa ^bbbbbbbbb       ^cccc% ' -o cpu -n 10 -l 2
+// Samples come from /proc; a process's CPU share is measured between two
+// samples (the first sample shows 0.0, as top's does).
+#include <pwd.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/ProcFs.h"
+
+namespace procfs = fw::linux_backend::procfs;
+
+namespace {
+
+void usage() {
+    std::fputs(
+        "/usr/bin/top usage: /usr/bin/top\n"
+        "\t\t[-a | -d | -e | -c <mode>]\n"
+        "\t\t[-F | -f]\n"
+        "\t\t[-h]\n"
+        "\t\t[-i <interval>]\n"
+        "\t\t[-l <samples>]\n"
+        "\t\t[-ncols <columns>]\n"
+        "\t\t[-o <key>] [-O <secondaryKey>]\n"
+        "\t\t\tkeys: pid (default), command, cpu, cpu_me, cpu_others, csw,\n"
+        "\t\t\t\ttime, threads, ports, mregion, mem, rprvt, purg, vsize, vprvt,\n"
+        "\t\t\t\tkprvt, kshrd, pgrp, ppid, state, uid, wq, faults, cow, user,\n"
+        "\t\t\t\tmsgsent, msgrecv, sysbsd, sysmach, pageins, boosts, instrs, cycles\n"
+        "\t\t[-R | -r]\n"
+        "\t\t[-S]\n"
+        "\t\t[-s <delay>]\n"
+        "\t\t[-n <nprocs>]\n"
+        "\t\t[-stats <key(s)>]\n"
+        "\t\t[-pid <processid>]\n"
+        "\t\t[-user <username>]\n"
+        "\t\t[-U <username>]\n"
+        "\t\t[-u]\n\n",
+        stdout);
+}
+
+struct Options {
+    int samples = 0;
+    int count = -1;
+    std::vector<std::string> stats;        // -stats keys, in order
+    std::optional<uid_t> user;             // -user
+    std::optional<std::string> legend;     // -P
+    std::optional<std::string> lineFormat; // -p
+};
+
+struct Proc {
+    pid_t pid;
+    std::string command;
+    double cpu = 0.0;
+    uint64_t ticks = 0; // utime + stime
+    long threads = 0;
+    char state = '?';
+};
+
+std::map<pid_t, Proc> snapshot(const Options& o) {
+    std::map<pid_t, Proc> out;
+    for (pid_t pid : procfs::listPids()) {
+        auto s = procfs::readStat(pid);
+        if (!s || (o.user && s->uid != *o.user)) continue;
+        out[pid] = Proc{pid, s->comm, 0.0, s->utime + s->stime, s->threads, s->state};
+    }
+    return out;
+}
+
+bool wholeNumber(const std::string& s, int& out) {
+    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::atoi(s.c_str());
+    return true;
+}
+
+void header(const std::map<pid_t, Proc>& procs, const std::optional<fw::CpuTicks>& from,
+            const std::optional<fw::CpuTicks>& to) {
+    int running = 0, threads = 0;
+    for (auto& [pid, p] : procs) {
+        if (p.state == 'R') ++running;
+        threads += static_cast<int>(p.threads);
+    }
+    const int total = static_cast<int>(procs.size());
+    std::printf("Processes: %d total, %d running, %d sleeping, %d threads \n", total, running, total - running,
+                threads);
+    char when[32];
+    std::time_t now = std::time(nullptr);
+    std::strftime(when, sizeof when, "%Y/%m/%d %H:%M:%S", std::localtime(&now));
+    std::printf("%s\n", when);
+    double load[3] = {};
+    if (getloadavg(load, 3) != 3) load[0] = load[1] = load[2] = 0;
+    std::printf("Load Avg: %.2f, %.2f, %.2f \n", load[0], load[1], load[2]);
+    if (to) {
+        fw::CpuTicks d = *to;
+        if (from) d = {to->user - from->user, to->system - from->system, to->idle - from->idle, to->nice - from->nice};
+        double all = static_cast<double>(d.user + d.system + d.idle + d.nice);
+        if (all <= 0) all = 1;
+        std::printf("CPU usage: %.2f%% user, %.2f%% sys, %.2f%% idle \n", 100.0 * (d.user + d.nice) / all,
+                    100.0 * d.system / all, 100.0 * d.idle / all);
+    }
+    struct sysinfo si {};
+    if (sysinfo(&si) == 0) {
+        unsigned long unit = si.mem_unit ? si.mem_unit : 1;
+        unsigned long totalM = si.totalram * unit / (1024 * 1024), freeM = si.freeram * unit / (1024 * 1024);
+        std::printf("PhysMem: %luM used, %luM unused.\n", totalM - freeM, freeM);
+    }
+    std::printf("\n");
+}
+
+// -p: a run of '^' followed by one letter repeated is one field as wide as
+// the run; a is the process id, b the command, c the CPU share.
+std::string formatLine(const std::string& format, const Proc& p) {
+    std::string out;
+    for (size_t i = 0; i < format.size();) {
+        if (format[i] != '^' || i + 1 >= format.size() || format[i + 1] < 'a' || format[i + 1] > 'z') {
+            out += format[i++];
+            continue;
+        }
+        char letter = format[i + 1];
+        size_t j = i + 1;
+        while (j < format.size() && format[j] == letter) ++j;
+        int width = static_cast<int>(j - i);
+        char buf[256];
+        if (letter == 'a')
+            std::snprintf(buf, sizeof buf, "%*d", width, static_cast<int>(p.pid));
+        else if (letter == 'b')
+            std::snprintf(buf, sizeof buf, "%-*.*s", width, width, p.command.c_str());
+        else if (letter == 'c')
+            std::snprintf(buf, sizeof buf, "%*.1f", width, p.cpu);
+        else
+            std::snprintf(buf, sizeof buf, "%*s", width, "");
+        out += buf;
+        i = j;
+    }
+    return out;
+}
+
+void rows(const Options& o, std::vector<Proc> list) {
+    std::stable_sort(list.begin(), list.end(), [](const Proc& a, const Proc& b) {
+        return a.cpu != b.cpu ? a.cpu > b.cpu : a.pid > b.pid;
+    });
+    if (o.count >= 0 && list.size() > static_cast<size_t>(o.count)) list.resize(static_cast<size_t>(o.count));
+    if (o.lineFormat) {
+        std::printf("%s\n", o.legend ? o.legend->c_str() : "");
+        for (const Proc& p : list) std::printf("%s\n", formatLine(*o.lineFormat, p).c_str());
+        return;
+    }
+    if (!o.stats.empty()) {
+        std::string head;
+        for (const auto& k : o.stats) head += k == "pid" ? "PID    " : k == "command" ? "COMMAND          " : "%CPU ";
+        while (!head.empty() && head.back() == ' ') head.pop_back();
+        std::printf("%s\n", head.c_str());
+        for (const Proc& p : list) {
+            std::string line;
+            char buf[64];
+            for (const auto& k : o.stats) {
+                if (k == "pid")
+                    std::snprintf(buf, sizeof buf, "%-7d", static_cast<int>(p.pid));
+                else if (k == "command")
+                    std::snprintf(buf, sizeof buf, "%-16.16s ", p.command.c_str());
+                else
+                    std::snprintf(buf, sizeof buf, "%-4.1f ", p.cpu);
+                line += buf;
+            }
+            std::printf("%s\n", line.c_str());
+        }
+        return;
+    }
+    std::printf("  PID COMMAND      %%CPU   TIME   #TH\n");
+    const long hz = sysconf(_SC_CLK_TCK) > 0 ? sysconf(_SC_CLK_TCK) : 100;
+    for (const Proc& p : list) {
+        uint64_t cs = p.ticks * 100 / static_cast<uint64_t>(hz);
+        std::printf("%5d %-12.12s %4.1f%% %2llu:%02llu.%02llu %4ld\n", static_cast<int>(p.pid), p.command.c_str(), p.cpu,
+                    static_cast<unsigned long long>(cs / 6000), static_cast<unsigned long long>(cs / 100 % 60),
+                    static_cast<unsigned long long>(cs % 100), p.threads);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "-l") {
+            if (!value(v) || !wholeNumber(v, o.samples)) return usage(), 1;
+        } else if (a == "-n") {
+            if (!value(v) || !wholeNumber(v, o.count)) return usage(), 1;
+        } else if (a == "-o") {
+            if (!value(v) || v != "cpu") return usage(), 1;
+        } else if (a == "-stats") {
+            if (!value(v)) return usage(), 1;
+            o.stats.clear();
+            for (size_t p = 0; p <= v.size();) {
+                size_t q = v.find(',', p);
+                if (q == std::string::npos) q = v.size();
+                std::string k = v.substr(p, q - p);
+                if (k != "pid" && k != "command" && k != "cpu") return usage(), 1;
+                o.stats.push_back(k);
+                p = q + 1;
+            }
+        } else if (a == "-user") {
+            if (!value(v)) return usage(), 1;
+            passwd* pw = getpwnam(v.c_str());
+            if (!pw) {
+                std::fprintf(stderr, "invalid user: %s\n", v.c_str());
+                return 1;
+            }
+            o.user = pw->pw_uid;
+        } else if (a == "-P") {
+            if (!value(v)) return usage(), 1;
+            o.legend = v;
+        } else if (a == "-p") {
+            if (!value(v)) return usage(), 1;
+            o.lineFormat = v;
+        } else {
+            usage();
+            return 1;
+        }
+    }
+    if (o.samples <= 0) {
+        // Only logging mode is offered: there is no terminal display here.
+        usage();
+        return 1;
+    }
+    std::map<pid_t, Proc> previous;
+    std::optional<fw::CpuTicks> previousTicks;
+    auto previousTime = std::chrono::steady_clock::now();
+    const long hz = sysconf(_SC_CLK_TCK) > 0 ? sysconf(_SC_CLK_TCK) : 100;
+    for (int s = 0; s < o.samples; ++s) {
+        if (s > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+        auto time = std::chrono::steady_clock::now();
+        double seconds = std::chrono::duration<double>(time - previousTime).count();
+        if (seconds <= 0) seconds = 1;
+        auto ticks = procfs::readCpuTicks();
+        auto now = snapshot(o);
+        std::vector<Proc> list;
+        for (auto& [pid, p] : now) {
+            auto it = previous.find(pid);
+            if (s > 0 && it != previous.end() && p.ticks >= it->second.ticks)
+                p.cpu = 100.0 * static_cast<double>(p.ticks - it->second.ticks) / static_cast<double>(hz) / seconds;
+            list.push_back(p);
+        }
+        header(now, s > 0 ? previousTicks : std::nullopt, ticks);
+        rows(o, list);
+        std::fflush(stdout);
+        previous = std::move(now);
+        previousTicks = ticks;
+        previousTime = time;
+    }
+    return 0;
+}

@@ -1,0 +1,465 @@
+#include "platform/linux/LinuxDesktop.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
+#include <X11/keysym.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/linux/ProcFs.h"
+
+namespace fw::linux_backend {
+
+namespace {
+
+// A window that vanished between two requests is an everyday event here, not
+// a reason to end the program (Xlib's default handler exits).
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+int ignoreXIOError(Display*) { return 0; }
+
+constexpr long kWithdrawn = 0, kNormal = 1, kIconic = 3, kNoState = -1;
+
+std::string currentHost() {
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0) return {};
+    return buf;
+}
+
+} // namespace
+
+struct LinuxDesktop::Impl {
+    Display* dpy = nullptr;
+    bool dead = false; // the connection broke: behave as without a display
+    Window root = 0;
+    int screen = 0;
+    pid_t own = ::getpid();
+    uid_t uid = ::getuid();
+    std::string host = currentHost();
+    Window marker = 0;
+    std::string markerClass;
+    pid_t lastFront = 0;
+    bool saverExtension = false;
+    XScreenSaverInfo* saverInfo = nullptr;
+
+    // What does not change in a window's life (pid, class, type, machine,
+    // protocols), read once; a PropertyNotify drops the entry.
+    struct WinInfo {
+        pid_t pid = 0;
+        std::string cls;
+        bool eligible = false; // may make its process an application
+        bool deletes = false;  // takes WM_DELETE_WINDOW
+    };
+    std::unordered_map<Window, WinInfo> cache;
+
+    enum AtomId {
+        NetWmPid, NetClientList, NetActiveWindow, NetCloseWindow, NetWmWindowType, NetWmWindowTypeDock,
+        NetWmWindowTypeDesktop, NetSupportingWmCheck, WmState, WmProtocols, WmDeleteWindow, AtomCount
+    };
+    Atom atom[AtomCount] = {};
+
+    bool live() const { return dpy && !dead; }
+
+    static void onIOExit(Display*, void* self) { static_cast<Impl*>(self)->dead = true; }
+
+    void open(const std::string& name) {
+        static bool handlersSet = false;
+        if (!handlersSet) {
+            XSetErrorHandler(ignoreXError);
+            XSetIOErrorHandler(ignoreXIOError);
+            handlersSet = true;
+        }
+        dpy = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+        if (!dpy) return;
+        XSetIOErrorExitHandler(dpy, &Impl::onIOExit, this);
+        screen = DefaultScreen(dpy);
+        root = RootWindow(dpy, screen);
+        const char* names[AtomCount] = {"_NET_WM_PID", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW",
+                                        "_NET_CLOSE_WINDOW", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK",
+                                        "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "WM_STATE",
+                                        "WM_PROTOCOLS", "WM_DELETE_WINDOW"};
+        XInternAtoms(dpy, const_cast<char**>(names), AtomCount, False, atom);
+        int ev = 0, err = 0;
+        saverExtension = XScreenSaverQueryExtension(dpy, &ev, &err);
+        if (saverExtension) saverInfo = XScreenSaverAllocInfo();
+    }
+
+    void close() {
+        if (saverInfo) XFree(saverInfo);
+        saverInfo = nullptr;
+        // After an I/O error the connection is unusable: leave it as it is.
+        if (dpy && !dead) XCloseDisplay(dpy);
+        dpy = nullptr;
+    }
+
+    // Property of 32-bit items; empty when absent.
+    std::vector<unsigned long> longs(Window w, Atom prop, Atom type, long max = 1) {
+        std::vector<unsigned long> out;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, w, prop, 0, max, False, type, &actual, &format, &n, &after, &data) == Success &&
+            data && format == 32) {
+            auto* v = reinterpret_cast<unsigned long*>(data); // Xlib hands 32-bit items as longs
+            out.assign(v, v + n);
+        }
+        if (data) XFree(data);
+        return out;
+    }
+
+    void drainEvents() {
+        while (XPending(dpy) > 0 && !dead) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (ev.type == PropertyNotify) {
+                Atom a = ev.xproperty.atom;
+                if (a == atom[NetWmPid] || a == XA_WM_CLASS || a == atom[NetWmWindowType] ||
+                    a == XA_WM_CLIENT_MACHINE || a == atom[WmProtocols])
+                    cache.erase(ev.xproperty.window);
+            } else if (ev.type == MappingNotify) {
+                XRefreshKeyboardMapping(&ev.xmapping);
+            }
+        }
+    }
+
+    const WinInfo& info(Window w) {
+        auto it = cache.find(w);
+        if (it != cache.end()) return it->second;
+        WinInfo i;
+        XWindowAttributes attrs;
+        if (XGetWindowAttributes(dpy, w, &attrs) && !attrs.override_redirect) {
+            if (w != marker) XSelectInput(dpy, w, PropertyChangeMask);
+            auto pid = longs(w, atom[NetWmPid], XA_CARDINAL);
+            if (!pid.empty()) i.pid = static_cast<pid_t>(pid[0]);
+            XClassHint hint{};
+            if (XGetClassHint(dpy, w, &hint)) {
+                if (hint.res_class) i.cls = hint.res_class;
+                if (hint.res_name) XFree(hint.res_name);
+                if (hint.res_class) XFree(hint.res_class);
+            }
+            bool dockOrDesktop = false;
+            for (unsigned long t : longs(w, atom[NetWmWindowType], XA_ATOM, 16))
+                if (t == atom[NetWmWindowTypeDock] || t == atom[NetWmWindowTypeDesktop]) dockOrDesktop = true;
+            // A pid is only meaningful on the machine that set it.
+            bool local = true;
+            XTextProperty machine{};
+            if (XGetWMClientMachine(dpy, w, &machine)) {
+                if (machine.value) {
+                    std::string m(reinterpret_cast<char*>(machine.value), machine.nitems);
+                    local = m == host || m == "localhost";
+                    XFree(machine.value);
+                }
+            }
+            Atom* protocols = nullptr;
+            int count = 0;
+            if (XGetWMProtocols(dpy, w, &protocols, &count)) {
+                for (int k = 0; k < count; ++k)
+                    if (protocols[k] == atom[WmDeleteWindow]) i.deletes = true;
+                XFree(protocols);
+            }
+            i.eligible = i.pid > 0 && !dockOrDesktop && local;
+        }
+        return cache.emplace(w, std::move(i)).first->second;
+    }
+
+    // The top-level windows that carry a pid, in a stable order: the window
+    // manager's client list, then the root's own children (windows that were
+    // never mapped, or all of them when no window manager runs).
+    std::vector<Window> candidates() {
+        drainEvents();
+        std::vector<Window> order;
+        for (unsigned long w : longs(root, atom[NetClientList], XA_WINDOW, 1 << 16))
+            order.push_back(static_cast<Window>(w));
+        Window r = 0, parent = 0, *kids = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(dpy, root, &r, &parent, &kids, &n)) {
+            order.insert(order.end(), kids, kids + n);
+            if (kids) XFree(kids);
+        }
+        std::unordered_set<Window> seen;
+        std::vector<Window> out;
+        for (Window w : order) {
+            if (!seen.insert(w).second) continue;
+            if (info(w).eligible) out.push_back(w);
+        }
+        for (auto it = cache.begin(); it != cache.end();) // windows that are gone
+            it = seen.count(it->first) ? std::next(it) : cache.erase(it);
+        return out;
+    }
+
+    std::vector<Window> windowsOf(pid_t pid) {
+        std::vector<Window> out;
+        for (Window w : candidates())
+            if (info(w).pid == pid) out.push_back(w);
+        return out;
+    }
+
+    long wmState(Window w) {
+        auto s = longs(w, atom[WmState], atom[WmState], 2);
+        return s.empty() ? kNoState : static_cast<long>(s[0]);
+    }
+
+    bool shown(Window w) {
+        long s = wmState(w);
+        if (s != kNoState) return s == kNormal;
+        XWindowAttributes attrs; // no window manager: mapped means shown
+        return XGetWindowAttributes(dpy, w, &attrs) && attrs.map_state == IsViewable;
+    }
+
+    Window activeWindow() {
+        auto a = longs(root, atom[NetActiveWindow], XA_WINDOW);
+        return a.empty() ? 0 : static_cast<Window>(a[0]);
+    }
+
+    // An application of this user that still runs.
+    bool ownedApplication(pid_t pid) {
+        if (pid == own) return true;
+        auto owner = procfs::ownerOf(pid);
+        return owner && *owner == uid && procfs::isAlive(pid);
+    }
+
+    void rootMessage(Window w, Atom type, long l0, long l1, long l2) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = type;
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = l0;
+        ev.xclient.data.l[1] = l1;
+        ev.xclient.data.l[2] = l2;
+        XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    }
+
+    void activate(Window w) { rootMessage(w, atom[NetActiveWindow], 2 /* pager: honoured */, CurrentTime, 0); }
+
+    std::string nameFor(pid_t pid, const std::string& cls) {
+        if (pid == own && marker) return markerClass;
+        return cls.empty() ? procfs::exeName(pid) : cls;
+    }
+
+    DesktopProcess entry(pid_t pid, const std::string& cls) {
+        return DesktopProcess{static_cast<int32_t>(pid), nameFor(pid, cls), procfs::exePath(pid)};
+    }
+};
+
+LinuxDesktop::LinuxDesktop(const std::string& displayName) : d_(std::make_unique<Impl>()) {
+    d_->open(displayName);
+}
+
+LinuxDesktop::~LinuxDesktop() { d_->close(); }
+
+bool LinuxDesktop::hasDisplay() const { return d_->live(); }
+
+std::vector<DesktopProcess> LinuxDesktop::applications() {
+    std::string ownClass;
+    std::map<pid_t, std::string> others; // ascending pid: a stable order
+    if (d_->live()) {
+        for (Window w : d_->candidates()) {
+            const auto& i = d_->info(w);
+            std::string& cls = i.pid == d_->own ? ownClass : others[i.pid];
+            if (cls.empty()) cls = i.cls;
+        }
+    }
+    std::vector<DesktopProcess> out;
+    out.push_back(d_->entry(d_->own, ownClass));
+    for (auto& [pid, cls] : others)
+        if (pid != d_->own && d_->ownedApplication(pid)) out.push_back(d_->entry(pid, cls));
+    return out;
+}
+
+std::optional<DesktopProcess> LinuxDesktop::application(int32_t pid) {
+    if (pid <= 0) return std::nullopt;
+    std::string cls;
+    bool found = pid == d_->own;
+    if (d_->live()) {
+        for (Window w : d_->windowsOf(pid)) {
+            found = true;
+            if (cls.empty()) cls = d_->info(w).cls;
+        }
+    }
+    if (!found || !d_->ownedApplication(pid)) return std::nullopt;
+    return d_->entry(pid, cls);
+}
+
+bool LinuxDesktop::isRunning(int32_t pid) { return procfs::isAlive(pid); }
+
+int32_t LinuxDesktop::ownProcess() { return d_->own; }
+
+int32_t LinuxDesktop::activeWindowProcess() {
+    if (!d_->live()) return 0;
+    d_->drainEvents();
+    Window w = d_->activeWindow();
+    if (!w) return 0;
+    const auto& i = d_->info(w);
+    return i.eligible && d_->ownedApplication(i.pid) ? i.pid : 0;
+}
+
+int32_t LinuxDesktop::frontProcess() {
+    // While no application's window is active (the desktop, a panel), the
+    // last front application stays in front, as long as it runs.
+    if (pid_t active = activeWindowProcess()) d_->lastFront = active;
+    if (d_->lastFront && d_->lastFront != d_->own && !procfs::isAlive(d_->lastFront)) d_->lastFront = 0;
+    return d_->lastFront ? d_->lastFront : d_->own;
+}
+
+bool LinuxDesktop::isVisible(int32_t pid) {
+    if (!d_->live()) return false;
+    for (Window w : d_->windowsOf(pid))
+        if (d_->shown(w)) return true;
+    return false;
+}
+
+void LinuxDesktop::hideProcess(int32_t pid) {
+    if (!d_->live()) return;
+    for (Window w : d_->windowsOf(pid))
+        if (d_->shown(w)) XIconifyWindow(d_->dpy, w, d_->screen);
+    XFlush(d_->dpy);
+}
+
+void LinuxDesktop::showProcess(int32_t pid, bool activate) {
+    if (!d_->live()) return;
+    Window before = activate ? 0 : d_->activeWindow();
+    Window first = 0;
+    bool mapped = false;
+    for (Window w : d_->windowsOf(pid)) {
+        // Windows the program withdrew itself (never shown, or closed) stay as they are.
+        long s = d_->wmState(w);
+        if (s == kIconic) {
+            XMapWindow(d_->dpy, w);
+            mapped = true;
+        }
+        if ((s == kIconic || s == kNormal) && !first) first = w;
+    }
+    if (activate && first)
+        d_->activate(first);
+    else if (!activate && mapped && before)
+        d_->activate(before); // a window manager may focus what was mapped: give the front back
+    XFlush(d_->dpy);
+}
+
+bool LinuxDesktop::requestQuit(int32_t pid) {
+    if (!d_->live() || pid == d_->own) return false;
+    std::vector<Window> all = d_->windowsOf(pid), managed;
+    for (Window w : all)
+        if (d_->wmState(w) == kNormal || d_->wmState(w) == kIconic) managed.push_back(w);
+    const bool haveWm = !d_->longs(d_->root, d_->atom[Impl::NetSupportingWmCheck], XA_WINDOW).empty();
+    bool asked = false;
+    for (Window w : managed.empty() ? all : managed) {
+        if (d_->info(w).deletes) {
+            XEvent ev{};
+            ev.xclient.type = ClientMessage;
+            ev.xclient.window = w;
+            ev.xclient.message_type = d_->atom[Impl::WmProtocols];
+            ev.xclient.format = 32;
+            ev.xclient.data.l[0] = static_cast<long>(d_->atom[Impl::WmDeleteWindow]);
+            ev.xclient.data.l[1] = CurrentTime;
+            XSendEvent(d_->dpy, w, False, NoEventMask, &ev);
+            asked = true;
+        } else if (haveWm && !managed.empty()) {
+            d_->rootMessage(w, d_->atom[Impl::NetCloseWindow], CurrentTime, 2, 0);
+            asked = true;
+        }
+    }
+    XFlush(d_->dpy);
+    return asked;
+}
+
+bool LinuxDesktop::ownFrontmost() { return d_->live() && activeWindowProcess() == d_->own; }
+
+void LinuxDesktop::setOwnFrontmost(bool front) {
+    if (front) showProcess(d_->own, true);
+}
+
+KeyboardState LinuxDesktop::keyboard() {
+    KeyboardState k;
+    if (!d_->live()) return k;
+    d_->drainEvents();
+    char keys[32] = {};
+    XQueryKeymap(d_->dpy, keys);
+    auto down = [&](KeySym sym) {
+        KeyCode c = XKeysymToKeycode(d_->dpy, sym);
+        return c != 0 && (keys[c / 8] & (1 << (c % 8))) != 0;
+    };
+    k.shift = down(XK_Shift_L) || down(XK_Shift_R);
+    k.command = down(XK_Control_L) || down(XK_Control_R);
+    k.period = down(XK_period);
+    XkbStateRec state{};
+    if (XkbGetState(d_->dpy, XkbUseCoreKbd, &state) == Success) k.capsLock = (state.locked_mods & LockMask) != 0;
+    return k;
+}
+
+uint64_t LinuxDesktop::idleNanoseconds() {
+    if (!d_->live() || !d_->saverInfo) return 0;
+    if (!XScreenSaverQueryInfo(d_->dpy, d_->root, d_->saverInfo)) return 0;
+    return static_cast<uint64_t>(d_->saverInfo->idle) * 1000000ull;
+}
+
+void LinuxDesktop::keepAwake() {
+    if (!d_->live()) return;
+    XResetScreenSaver(d_->dpy);
+    XFlush(d_->dpy);
+}
+
+std::optional<CpuTicks> LinuxDesktop::cpuTicks() { return procfs::readCpuTicks(); }
+
+namespace {
+std::optional<passwd> ownAccount(std::vector<char>& buf) {
+    buf.resize(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found) return std::nullopt;
+    return pw;
+}
+} // namespace
+
+std::string LinuxDesktop::userShortName() {
+    std::vector<char> buf;
+    auto pw = ownAccount(buf);
+    return pw && pw->pw_name ? pw->pw_name : "";
+}
+
+std::string LinuxDesktop::userLongName() {
+    std::vector<char> buf;
+    auto pw = ownAccount(buf);
+    if (!pw) return {};
+    std::string gecos = pw->pw_gecos ? pw->pw_gecos : "";
+    gecos = gecos.substr(0, gecos.find(',')); // the full name is the first GECOS field
+    return gecos.empty() ? std::string(pw->pw_name ? pw->pw_name : "") : gecos;
+}
+
+void LinuxDesktop::createApplicationMarker(const std::string& windowClass) {
+    if (!d_->live() || d_->marker) return;
+    Display* dpy = d_->dpy;
+    Window w = XCreateSimpleWindow(dpy, d_->root, 0, 0, 1, 1, 0, 0, 0);
+    long pid = d_->own;
+    XChangeProperty(dpy, w, d_->atom[Impl::NetWmPid], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    std::string instance = windowClass;
+    std::transform(instance.begin(), instance.end(), instance.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    XClassHint hint;
+    hint.res_name = instance.data();
+    hint.res_class = const_cast<char*>(windowClass.c_str());
+    XSetClassHint(dpy, w, &hint);
+    XStoreName(dpy, w, windowClass.c_str());
+    char* host = d_->host.data();
+    XTextProperty machine{};
+    if (XStringListToTextProperty(&host, 1, &machine)) {
+        XSetWMClientMachine(dpy, w, &machine);
+        XFree(machine.value);
+    }
+    XFlush(dpy);
+    d_->marker = w;
+    d_->markerClass = windowClass;
+}
+
+} // namespace fw::linux_backend

@@ -1,0 +1,50 @@
+#pragma once
+// The real desktop: an X11 display (Xlib, the XScreenSaver extension) and /proc.
+// An application is a process of this user owning a top-level window with
+// _NET_WM_PID (mapped or not; no dock, desktop or override-redirect window),
+// and the program's own process. Without a display only the own process is
+// listed, the front never changes, and every other call quietly does nothing.
+#include <memory>
+
+#include "platform/DesktopBackend.h"
+
+namespace fw::linux_backend {
+
+class LinuxDesktop : public DesktopBackend {
+public:
+    // displayName: an X display name; empty means $DISPLAY.
+    explicit LinuxDesktop(const std::string& displayName = "");
+    ~LinuxDesktop() override;
+    LinuxDesktop(const LinuxDesktop&) = delete;
+    LinuxDesktop& operator=(const LinuxDesktop&) = delete;
+
+    bool hasDisplay() const;
+    // The process owning _NET_ACTIVE_WINDOW right now; 0 when none.
+    int32_t activeWindowProcess();
+
+    std::vector<DesktopProcess> applications() override;
+    std::optional<DesktopProcess> application(int32_t pid) override;
+    bool isRunning(int32_t pid) override;
+    int32_t frontProcess() override;
+    int32_t ownProcess() override;
+    bool isVisible(int32_t pid) override;
+    void hideProcess(int32_t pid) override;
+    // Without activation the front application stays as it was.
+    void showProcess(int32_t pid, bool activate) override;
+    bool requestQuit(int32_t pid) override;
+    bool ownFrontmost() override;
+    void setOwnFrontmost(bool front) override;
+    KeyboardState keyboard() override;
+    uint64_t idleNanoseconds() override;
+    void keepAwake() override;
+    std::optional<CpuTicks> cpuTicks() override;
+    std::string userLongName() override;
+    std::string userShortName() override;
+    void createApplicationMarker(const std::string& windowClass) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace fw::linux_backend

@@ -1,0 +1,73 @@
+// A tiny X11 client for the desktop integration tests: one top-level window
+// carrying _NET_WM_PID and the WM_CLASS given on the command line.
+//   --class NAME     the class name (required)
+//   --burn N         N extra threads that burn CPU
+//   --refuse-close   ignore WM_DELETE_WINDOW (default: exit on it)
+//   --dock           mark the window as a dock (panels are no applications)
+// Prints "ready" on stdout once the window is mapped.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::string cls;
+    int burn = 0;
+    bool refuse = false, dock = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--class" && i + 1 < argc) cls = argv[++i];
+        else if (a == "--burn" && i + 1 < argc) burn = std::atoi(argv[++i]);
+        else if (a == "--refuse-close") refuse = true;
+        else if (a == "--dock") dock = true;
+    }
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy || cls.empty()) return 2;
+    Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 200, 100, 0, 0, 0xffffff);
+    long pid = getpid();
+    XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    std::string instance = "client";
+    XClassHint hint{instance.data(), cls.data()};
+    XSetClassHint(dpy, w, &hint);
+    XStoreName(dpy, w, cls.c_str());
+    Atom del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(dpy, w, &del, 1);
+    if (dock) {
+        Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+        Atom dockType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        XChangeProperty(dpy, w, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dockType), 1);
+    }
+    XSelectInput(dpy, w, StructureNotifyMask);
+    XMapWindow(dpy, w);
+    std::vector<std::thread> burners;
+    std::atomic<bool> stop{false};
+    for (int i = 0; i < burn; ++i)
+        burners.emplace_back([&] {
+            volatile unsigned long x = 0;
+            while (!stop) x = x + 1;
+        });
+    bool announced = false;
+    for (;;) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        if (ev.type == MapNotify && !announced) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+            announced = true;
+        } else if (ev.type == ClientMessage && static_cast<Atom>(ev.xclient.data.l[0]) == del && !refuse) {
+            stop = true;
+            for (auto& t : burners) t.join();
+            XCloseDisplay(dpy);
+            return 0;
+        }
+    }
+}

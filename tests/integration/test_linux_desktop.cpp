@@ -1,0 +1,484 @@
+// The Linux desktop backend and the host-tool stand-ins, for real: each test
+// runs its own Xvfb (no TCP) with openbox, and acts only on the clients it
+// started itself.
+// gtest first: Xlib defines None, Bool, Status as macros.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ProcessMBS.h"
+#include "platform/Services.h"
+#include "platform/linux/LinuxDesktop.h"
+#include "platform/linux/ProcFs.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using fw::linux_backend::LinuxDesktop;
+namespace procfs = fw::linux_backend::procfs;
+
+const std::string kParts = VELLORAN_PARTS_DIR;
+
+bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = 5000ms) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return pred();
+}
+
+std::string quoteForShell(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Spawned {
+    pid_t pid = -1;
+    int out = -1; // the child's stdout, when captured
+};
+
+// A private X display with a window manager, and every process the test starts.
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::string fd = std::to_string(fds[1]);
+        xvfb_ = spawn({"/usr/bin/Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {},
+                      false, fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        pollfd p{fds[0], POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
+        display_ = ":" + number;
+        spawn({"/usr/bin/openbox", "--sm-disable"});
+        probe_ = XOpenDisplay(display_.c_str());
+        ASSERT_NE(probe_, nullptr);
+        XSetIOErrorExitHandler(probe_, [](Display*, void*) {}, nullptr);
+        Atom check = XInternAtom(probe_, "_NET_SUPPORTING_WM_CHECK", False);
+        ASSERT_TRUE(waitFor([&] { return !windowList(DefaultRootWindow(probe_), check).empty(); }))
+            << "openbox did not start";
+        // openbox may drop map requests made while it starts: wait until it
+        // manages a window of our own before any client comes.
+        Atom clients = XInternAtom(probe_, "_NET_CLIENT_LIST", False);
+        Window w = XCreateSimpleWindow(probe_, DefaultRootWindow(probe_), 0, 0, 10, 10, 0, 0, 0);
+        ASSERT_TRUE(waitFor([&] {
+            XMapWindow(probe_, w);
+            XSync(probe_, False);
+            return !windowList(DefaultRootWindow(probe_), clients).empty();
+        })) << "openbox manages no window";
+        XDestroyWindow(probe_, w);
+        XSync(probe_, False);
+        ASSERT_TRUE(waitFor([&] { return windowList(DefaultRootWindow(probe_), clients).empty(); }));
+        desktop_ = std::make_shared<LinuxDesktop>(display_);
+        fw::Services s;
+        s.desktop = desktop_;
+        previous_ = fw::installServices(s);
+    }
+
+    void TearDown() override {
+        fw::installServices(previous_);
+        desktop_.reset();
+        if (probe_) XCloseDisplay(probe_);
+        for (auto it = started_.rbegin(); it != started_.rend(); ++it) {
+            ::kill(*it, SIGKILL);
+            ::waitpid(*it, nullptr, 0);
+        }
+        for (pid_t pid : detached_) ::kill(pid, SIGKILL);
+    }
+
+    std::vector<unsigned long> windowList(Window w, Atom prop) {
+        std::vector<unsigned long> out;
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(probe_, w, prop, 0, 1024, False, AnyPropertyType, &type, &format, &n, &after,
+                               &data) == Success &&
+            data && format == 32)
+            out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + n);
+        if (data) XFree(data);
+        return out;
+    }
+
+    std::vector<std::string> environment() {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+        if (!display_.empty()) env.push_back("DISPLAY=" + display_);
+        return env;
+    }
+
+    pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& = {}, bool capture = false,
+                int keepFd = -1, int* outFd = nullptr) {
+        std::vector<std::string> env = environment();
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        int pipeFds[2] = {-1, -1};
+        if (capture) {
+            EXPECT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        }
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        (void)keepFd; // inherited: made without O_CLOEXEC
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0) << args[0];
+        posix_spawn_file_actions_destroy(&actions);
+        if (capture) {
+            ::close(pipeFds[1]);
+            if (outFd) *outFd = pipeFds[0];
+        }
+        started_.push_back(pid);
+        return pid;
+    }
+
+    // Starts the test client and waits until its window is mapped.
+    pid_t client(const std::string& cls, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{VELLORAN_TEST_CLIENT, "--class", cls};
+        args.insert(args.end(), extra.begin(), extra.end());
+        int out = -1;
+        pid_t pid = spawn(args, {}, true, -1, &out);
+        std::string line;
+        char c;
+        pollfd p{out, POLLIN, 0};
+        while (::poll(&p, 1, 5000) > 0 && ::read(out, &c, 1) == 1 && c != '\n') line += c;
+        ::close(out);
+        int st = 0;
+        EXPECT_EQ(line, "ready") << cls << " exited: " << (::waitpid(pid, &st, WNOHANG) == pid ? st : -1);
+        // Let the window manager take the window in.
+        waitFor([&] { return desktop_->application(pid).has_value() && desktop_->isVisible(pid); }, 2000ms);
+        return pid;
+    }
+
+    struct Result {
+        int status = -1;
+        std::string output;
+    };
+    // Runs a command line through /bin/sh, as the product's shell does.
+    Result sh(const std::string& command) {
+        int out = -1;
+        std::vector<std::string> args{"/bin/sh", "-c", command + " 2>&1"};
+        pid_t pid = spawn(args, {}, true, -1, &out);
+        Result r;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(out, buf, sizeof buf)) > 0) r.output.append(buf, static_cast<size_t>(n));
+        ::close(out);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        started_.erase(std::remove(started_.begin(), started_.end(), pid), started_.end());
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+
+    std::string osascriptVisible(const std::string& name, bool visible) {
+        std::string literal;
+        for (char c : name) {
+            if (c == '\\' || c == '"') literal += '\\';
+            literal += c;
+        }
+        std::string statement = "tell application \"System Events\" to set visible of application process \"" +
+                                literal + "\" to " + (visible ? "true" : "false");
+        return kParts + "/osascript -e " + quoteForShell(statement);
+    }
+
+    bool exited(pid_t pid) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            started_.erase(std::remove(started_.begin(), started_.end(), pid), started_.end());
+            return true;
+        }
+        return false;
+    }
+
+    std::string display_;
+    Display* probe_ = nullptr;
+    std::shared_ptr<LinuxDesktop> desktop_;
+    fw::Services previous_;
+    std::vector<pid_t> started_;
+    std::vector<pid_t> detached_;
+    pid_t xvfb_ = -1;
+};
+
+std::vector<std::pair<int32_t, std::string>> walk() {
+    std::vector<std::pair<int32_t, std::string>> out;
+    fw::ProcessMBS p;
+    p.GetFirstProcess();
+    do out.emplace_back(p.ProcessID(), p.Name());
+    while (p.GetNextProcess());
+    return out;
+}
+
+} // namespace
+
+TEST_F(DesktopTest, CursorListsExactlyTheClientsAndItselfButNoDock) {
+    desktop_->createApplicationMarker("Velloran");
+    pid_t a = client("Alpha");
+    pid_t b = client("Beta");
+    client("Panel", {"--dock"});
+    std::vector<std::pair<int32_t, std::string>> expected{{::getpid(), "Velloran"}, {a, "Alpha"}, {b, "Beta"}};
+    EXPECT_EQ(walk(), expected);
+    fw::ProcessMBS p;
+    p.GetFirstProcess();
+    p.GetNextProcess();
+    EXPECT_EQ(p.Path(), VELLORAN_TEST_CLIENT);
+    // A client that ended is no longer listed; nothing fails.
+    ::kill(b, SIGKILL);
+    exited(b);
+    ASSERT_TRUE(waitFor([&] { return walk().size() == 2; }));
+}
+
+TEST_F(DesktopTest, FrontFollowsActivationAndHideShowChangeTheWindowState) {
+    pid_t a = client("Alpha");
+    pid_t b = client("Beta");
+    fw::ProcessMBS p;
+    auto front = [&] {
+        p.GetFrontProcess();
+        return p.ProcessID();
+    };
+    desktop_->showProcess(a, true);
+    EXPECT_TRUE(waitFor([&] { return front() == a; }));
+    desktop_->showProcess(b, true);
+    EXPECT_TRUE(waitFor([&] { return front() == b; }));
+    EXPECT_EQ(p.Name(), "Beta");
+
+    desktop_->hideProcess(a);
+    EXPECT_TRUE(waitFor([&] { return !desktop_->isVisible(a); }));
+    desktop_->showProcess(a, true);
+    EXPECT_TRUE(waitFor([&] { return desktop_->isVisible(a) && front() == a; }));
+}
+
+TEST_F(DesktopTest, QuitRequestEndsAClientThatAcceptsIt) {
+    pid_t yes = client("Yes");
+    pid_t no = client("No", {"--refuse-close"});
+    EXPECT_TRUE(desktop_->requestQuit(yes));
+    EXPECT_TRUE(desktop_->requestQuit(no));
+    EXPECT_TRUE(waitFor([&] { return exited(yes); }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(exited(no));
+    // To its own process a quit request is the framework's Quit.
+    int quits = 0;
+    desktop_->setOwnQuitHandler([&] { ++quits; });
+    fw::ProcessMBS self;
+    self.GetCurrentProcess();
+    EXPECT_EQ(self.QuitProcess(), 0);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(DesktopTest, KeyboardAndIdleTimeFollowSyntheticInput) {
+    auto key = [&](KeySym sym, bool down) {
+        XTestFakeKeyEvent(probe_, XKeysymToKeycode(probe_, sym), down, CurrentTime);
+        XSync(probe_, False);
+    };
+    key(XK_Shift_L, true);
+    EXPECT_TRUE(desktop_->keyboard().shift);
+    key(XK_Shift_L, false);
+    EXPECT_FALSE(desktop_->keyboard().shift);
+    key(XK_Control_L, true);
+    key(XK_period, true);
+    EXPECT_TRUE(desktop_->keyboard().command);
+    EXPECT_TRUE(desktop_->keyboard().period);
+    key(XK_period, false);
+    key(XK_Control_L, false);
+    key(XK_Caps_Lock, true);
+    key(XK_Caps_Lock, false);
+    EXPECT_TRUE(desktop_->keyboard().capsLock);
+    key(XK_Caps_Lock, true);
+    key(XK_Caps_Lock, false);
+    EXPECT_FALSE(desktop_->keyboard().capsLock);
+
+    std::this_thread::sleep_for(600ms);
+    EXPECT_GE(desktop_->idleNanoseconds(), 400'000'000u);
+    XTestFakeMotionEvent(probe_, -1, 100, 100, CurrentTime);
+    XSync(probe_, False);
+    EXPECT_LT(desktop_->idleNanoseconds(), 300'000'000u);
+}
+
+TEST_F(DesktopTest, WithoutADisplayOnlyItselfAndNoError) {
+    LinuxDesktop none(":4999");
+    EXPECT_FALSE(none.hasDisplay());
+    auto apps = none.applications();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].pid, ::getpid());
+    EXPECT_EQ(none.frontProcess(), ::getpid());
+    none.hideProcess(::getpid());
+    EXPECT_FALSE(none.requestQuit(1));
+    EXPECT_EQ(none.idleNanoseconds(), 0u);
+}
+
+TEST_F(DesktopTest, ALostDisplayConnectionDoesNotEndTheProgram) {
+    pid_t a = client("Alpha");
+    ASSERT_EQ(walk().size(), 2u);
+    ::kill(xvfb_, SIGKILL);
+    ::waitpid(xvfb_, nullptr, 0);
+    started_.erase(std::remove(started_.begin(), started_.end(), xvfb_), started_.end());
+    // The next calls meet the broken connection and carry on as without a display.
+    for (int i = 0; i < 3; ++i) {
+        walk();
+        desktop_->keyboard();
+        desktop_->hideProcess(a);
+    }
+    EXPECT_FALSE(desktop_->hasDisplay());
+    EXPECT_EQ(walk().size(), 1u);
+    probe_ = nullptr; // broken too: left as it is
+}
+
+TEST_F(DesktopTest, TopListsTheBurningClientFirst) {
+    pid_t burner = client("Burner", {"--burn", "1"});
+    auto r = sh(kParts + "/top -l 2 -n 11 -o cpu -stats pid,command,cpu -user `/usr/bin/whoami`");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // The second sample: after its column header, the busiest process first.
+    size_t header = r.output.rfind("PID    COMMAND          %CPU\n");
+    ASSERT_NE(header, std::string::npos) << r.output;
+    std::istringstream rows(r.output.substr(header));
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    int pid = 0;
+    std::string command;
+    double cpu = 0;
+    std::istringstream(line) >> pid >> command >> cpu;
+    EXPECT_EQ(pid, burner) << r.output;
+    EXPECT_GT(cpu, 50.0);
+    EXPECT_LT(cpu, 150.0);
+
+    auto bad = sh(kParts + "/top -user");
+    EXPECT_NE(bad.output.find("/usr/bin/top usage:"), std::string::npos);
+}
+
+TEST_F(DesktopTest, OsascriptHidesAndShowsWithoutChangingTheFront) {
+    pid_t gamma = client("Gamma");
+    pid_t other = client("Other");
+    desktop_->showProcess(other, true);
+    ASSERT_TRUE(waitFor([&] { return desktop_->frontProcess() == other; }));
+
+    EXPECT_EQ(sh(osascriptVisible("Gamma", false)).status, 0);
+    EXPECT_TRUE(waitFor([&] { return !desktop_->isVisible(gamma); }));
+    EXPECT_EQ(sh(osascriptVisible("gamma", true)).status, 0);
+    EXPECT_TRUE(waitFor([&] { return desktop_->isVisible(gamma); }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(desktop_->frontProcess(), other);
+
+    // The process holding the active window is never hidden.
+    EXPECT_EQ(sh(osascriptVisible("Other", false)).status, 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(desktop_->isVisible(other));
+
+    auto bad = sh(kParts + "/osascript -e 'do shell script \"true\"'");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_FALSE(bad.output.empty());
+}
+
+TEST_F(DesktopTest, OsascriptPassesAHostileNameThroughWithoutRunningIt) {
+    char dir[] = "/tmp/velloran-osa-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string marker = std::string(dir) + "/ran";
+    const std::string name = "It's \"odd\" \\ $(touch " + marker + ") `touch " + marker + "`";
+    pid_t odd = client(name);
+    ASSERT_EQ(desktop_->application(odd)->name, name);
+    pid_t other = client("Other"); // holds the active window: odd may be hidden
+    desktop_->showProcess(other, true);
+    ASSERT_TRUE(waitFor([&] { return desktop_->activeWindowProcess() == other; }));
+    auto r = sh(osascriptVisible(name, false));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(waitFor([&] { return !desktop_->isVisible(odd); }));
+    struct stat st {};
+    EXPECT_NE(::stat(marker.c_str(), &st), 0) << "a name ran a command";
+    ::rmdir(dir);
+}
+
+TEST_F(DesktopTest, ReniceReachesEveryThreadAndKillStopsAndContinues) {
+    pid_t burner = client("Burner", {"--burn", "3"});
+    ASSERT_TRUE(waitFor([&] { return procfs::listTasks(burner).size() >= 4; }));
+    auto r = sh(kParts + "/renice 7 " + std::to_string(burner));
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (pid_t tid : procfs::listTasks(burner)) {
+        auto s = procfs::readTaskStat(burner, tid);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->nice, 7) << "thread " << tid;
+    }
+    EXPECT_EQ(sh("/bin/kill -STOP " + std::to_string(burner)).status, 0);
+    EXPECT_TRUE(waitFor([&] { return procfs::readStat(burner)->state == 'T'; }));
+    EXPECT_EQ(sh("/bin/kill -CONT " + std::to_string(burner)).status, 0);
+    EXPECT_TRUE(waitFor([&] { return procfs::readStat(burner)->state != 'T'; }));
+}
+
+TEST_F(DesktopTest, OpenStartsABundleDetachedWithoutArguments) {
+    char dir[] = "/tmp/velloran-open-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string bundle = std::string(dir) + "/Some Tool.app";
+    const std::string macos = bundle + "/Contents/MacOS";
+    ASSERT_EQ(sh("mkdir -p " + quoteForShell(macos)).status, 0);
+    const std::string report = std::string(dir) + "/started";
+    {
+        std::ofstream script(macos + "/Some Tool");
+        script << "#!/bin/sh\necho \"$$ $#\" > " << quoteForShell(report) << ".tmp\nmv " << quoteForShell(report)
+               << ".tmp " << quoteForShell(report) << "\nexec sleep 30\n";
+    }
+    ::chmod((macos + "/Some Tool").c_str(), 0755);
+    auto r = sh(kParts + "/open " + quoteForShell(bundle));
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(waitFor([&] { return std::ifstream(report).good(); }));
+    int pid = 0, args = -1;
+    std::ifstream(report) >> pid >> args;
+    if (pid > 0) detached_.push_back(pid);
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(args, 0);
+    EXPECT_EQ(sh(kParts + "/open " + quoteForShell(std::string(dir) + "/missing.app")).status, 1);
+    sh("rm -rf " + quoteForShell(dir));
+}
+
+TEST(HostTools, IdAndDsclAnswerFromThePasswdDatabase) {
+    auto run = [](const std::string& cmd) {
+        std::string out;
+        FILE* f = ::popen(cmd.c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        if (f) ::pclose(f);
+        return out;
+    };
+    // root belongs to no administrators' group here: exactly what id prints.
+    EXPECT_EQ(run(kParts + "/id root"), run("/usr/bin/id root"));
+    EXPECT_NE(run(kParts + "/dscl . -list /Users").find("root\n"), std::string::npos);
+    EXPECT_EQ(run(kParts + "/dscl . -read /Users/root RealName"), "RealName: root\n");
+    EXPECT_NE(run(kParts + "/dscl . -read /Users/no-such-user RealName 2>&1").find("<dscl_cmd> DS Error:"),
+              std::string::npos);
+}
