@@ -7,7 +7,11 @@
 namespace fw::linux_backend {
 
 const std::vector<HostToolPath>& hostToolPaths() {
-    static const std::vector<HostToolPath> table = {};
+    // No niutil: the system the program believes it runs on has none.
+    static const std::vector<HostToolPath> table = {
+        {"/usr/bin/top", "top"},   {"/usr/bin/osascript", "osascript"}, {"/usr/bin/open", "open"},
+        {"/usr/bin/id", "id"},     {"/usr/bin/dscl", "dscl"},           {"/usr/bin/renice", "renice"},
+    };
     return table;
 }
 

@@ -31,7 +31,10 @@
 
 #include "platform/ProcessMBS.h"
 #include "platform/Services.h"
+#include "platform/Shell.h"
 #include "platform/linux/LinuxDesktop.h"
+#include "platform/linux/LinuxShell.h"
+#include "platform/linux/PollEventLoop.h"
 #include "platform/linux/ProcFs.h"
 
 extern char** environ;
@@ -481,4 +484,17 @@ TEST(HostTools, IdAndDsclAnswerFromThePasswdDatabase) {
     EXPECT_EQ(run(kParts + "/dscl . -read /Users/root RealName"), "RealName: root\n");
     EXPECT_NE(run(kParts + "/dscl . -read /Users/no-such-user RealName 2>&1").find("<dscl_cmd> DS Error:"),
               std::string::npos);
+}
+
+TEST(HostTools, TheShellMapsTheProductsToolPathsToTheStandIns) {
+    fw::Services s;
+    s.loop = std::make_shared<fw::linux_backend::PollEventLoop>();
+    s.shell = std::make_shared<fw::linux_backend::LinuxShell>(kParts);
+    fw::Services previous = fw::installServices(s);
+    fw::Shell shell;
+    shell.Execute("/usr/bin/dscl . -read /Users/root RealName");
+    EXPECT_EQ(shell.Result(), "RealName: root\n");
+    shell.Execute("/usr/bin/top -l 1 -n 1 -o cpu -stats pid,command,cpu | /usr/bin/tail -n 2");
+    EXPECT_EQ(shell.Result().rfind("PID    COMMAND          %CPU\n", 0), 0u) << shell.Result();
+    fw::installServices(previous);
 }

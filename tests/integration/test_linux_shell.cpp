@@ -133,8 +133,9 @@ TEST_F(LinuxShellTest, InteractiveDialogueThroughThePseudoTerminal) {
         out += sh.ReadAll();
         EXPECT_NE(out.find("got [s3cret] Password: C 50 1000"), std::string::npos) << out;
         EXPECT_EQ(out.find("s3cret\r\n"), std::string::npos) << "the secret was echoed: " << out;
-        EXPECT_NE(out.find("/usr/bin/top -l 1\r\n"), std::string::npos) << "a command line is echoed: " << out;
-        EXPECT_NE(out.find("then [/usr/bin/top -l 1]"), std::string::npos) << out;
+        // A typed command line goes through the path table: top is the stand-in's.
+        EXPECT_NE(out.find("'/opt/parts/top' -l 1\r\n"), std::string::npos) << "a command line is echoed: " << out;
+        EXPECT_NE(out.find("then ['/opt/parts/top' -l 1]"), std::string::npos) << out;
         EXPECT_EQ(sh.ErrorCode(), 0);
         sh.Close();
     }
