@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     for (gid_t g : groups) {
         std::string name = groupName(g);
         if (name == "sudo" || name == "wheel" || name == "admin") admin = true;
-        out += (first ? "" : ",") + item(g, name);
+        if (!first) out += ',';
+        out += item(g, name);
         first = false;
     }
     if (admin) out += ",80(admin)";

@@ -26,11 +26,11 @@ struct CpuTicks {
     uint64_t nice = 0;
 };
 
+// The modifier keys, read in one query.
 struct KeyboardState {
     bool shift = false;    // a Shift key is down
     bool capsLock = false; // Caps Lock is on
     bool command = false;  // the Command key (Control on Linux) is down
-    bool period = false;   // the period key is down
 };
 
 class DesktopBackend {
@@ -64,6 +64,9 @@ public:
     virtual void setOwnFrontmost(bool front) = 0;
 
     virtual KeyboardState keyboard() = 0;
+    // Whether the period key is down; asked apart, as only the Command-period
+    // check needs it and it costs a query of its own.
+    virtual bool periodKeyDown() = 0;
     // Nanoseconds since the user's last input.
     virtual uint64_t idleNanoseconds() = 0;
     // Tell the system the user is active, so that it does not go to sleep.

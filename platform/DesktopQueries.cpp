@@ -15,7 +15,7 @@ bool Keyboard::AsyncCommandKey() { return desktopBackend().keyboard().command; }
 bool Keyboard::AsyncKeyDown(int keyCode) {
     switch (keyCode) {
     case 0x39: return desktopBackend().keyboard().capsLock;
-    case 0x2F: return desktopBackend().keyboard().period;
+    case 0x2F: return desktopBackend().periodKeyDown();
     case 0x38:
     case 0x3C: return desktopBackend().keyboard().shift;
     case 0x37:

@@ -221,10 +221,13 @@ struct LinuxDesktop::Impl {
     }
 
     // An application of this user that still runs.
-    bool ownedApplication(pid_t pid) {
+    bool ownedByUser(pid_t pid) {
         if (pid == own) return true;
         auto owner = procfs::ownerOf(pid);
-        return owner && *owner == uid && procfs::isAlive(pid);
+        return owner && *owner == uid;
+    }
+    bool ownedApplication(pid_t pid) {
+        return ownedByUser(pid) && (pid == own || procfs::isAlive(pid));
     }
 
     void rootMessage(Window w, Atom type, long l0, long l1, long l2) {
@@ -272,7 +275,7 @@ std::vector<DesktopProcess> LinuxDesktop::applications() {
     std::vector<DesktopProcess> out;
     out.push_back(d_->entry(d_->own, ownClass));
     for (auto& [pid, cls] : others)
-        if (pid != d_->own && d_->ownedApplication(pid)) out.push_back(d_->entry(pid, cls));
+        if (pid != d_->own && d_->ownedByUser(pid)) out.push_back(d_->entry(pid, cls));
     return out;
 }
 
@@ -383,18 +386,22 @@ KeyboardState LinuxDesktop::keyboard() {
     KeyboardState k;
     if (!d_->live()) return k;
     d_->drainEvents();
+    // Keys held set the base modifiers; Caps Lock is a locked one.
+    XkbStateRec state{};
+    if (XkbGetState(d_->dpy, XkbUseCoreKbd, &state) != Success) return k;
+    k.shift = (state.base_mods & ShiftMask) != 0;
+    k.command = (state.base_mods & ControlMask) != 0;
+    k.capsLock = (state.locked_mods & LockMask) != 0;
+    return k;
+}
+
+bool LinuxDesktop::periodKeyDown() {
+    if (!d_->live()) return false;
+    d_->drainEvents();
     char keys[32] = {};
     XQueryKeymap(d_->dpy, keys);
-    auto down = [&](KeySym sym) {
-        KeyCode c = XKeysymToKeycode(d_->dpy, sym);
-        return c != 0 && (keys[c / 8] & (1 << (c % 8))) != 0;
-    };
-    k.shift = down(XK_Shift_L) || down(XK_Shift_R);
-    k.command = down(XK_Control_L) || down(XK_Control_R);
-    k.period = down(XK_period);
-    XkbStateRec state{};
-    if (XkbGetState(d_->dpy, XkbUseCoreKbd, &state) == Success) k.capsLock = (state.locked_mods & LockMask) != 0;
-    return k;
+    KeyCode c = XKeysymToKeycode(d_->dpy, XK_period);
+    return c != 0 && (keys[c / 8] & (1 << (c % 8))) != 0;
 }
 
 uint64_t LinuxDesktop::idleNanoseconds() {

@@ -35,6 +35,7 @@ public:
     bool ownFrontmost() override;
     void setOwnFrontmost(bool front) override;
     KeyboardState keyboard() override;
+    bool periodKeyDown() override;
     uint64_t idleNanoseconds() override;
     void keepAwake() override;
     std::optional<CpuTicks> cpuTicks() override;

@@ -28,6 +28,18 @@ bool readSmallFile(const char* path, std::string& out) {
     return true;
 }
 
+// The first bytes of a file in one read: for /proc files of which only the
+// start matters, one system call fewer per query.
+bool readPrefix(const char* path, std::string& out, size_t max) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.resize(max);
+    ssize_t n = ::read(fd, out.data(), max);
+    ::close(fd);
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return n > 0;
+}
+
 std::optional<ProcStat> parseStat(const char* dir, pid_t pid) {
     std::string path = std::string(dir) + "/stat";
     std::string text;
@@ -85,7 +97,8 @@ std::vector<pid_t> numericEntries(const char* dir) {
 
 std::optional<CpuTicks> readCpuTicks() {
     std::string text;
-    if (!readSmallFile("/proc/stat", text) || text.compare(0, 4, "cpu ") != 0) return std::nullopt;
+    // The first line holds the totals; the rest may be long on a large machine.
+    if (!readPrefix("/proc/stat", text, 4096) || text.compare(0, 4, "cpu ") != 0) return std::nullopt;
     unsigned long long v[8] = {};
     int n = std::sscanf(text.c_str() + 4, "%llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3],
                         &v[4], &v[5], &v[6], &v[7]);
@@ -120,7 +133,7 @@ bool isAlive(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
     std::string text;
-    if (!readSmallFile(path, text)) return false;
+    if (!readPrefix(path, text, 1024)) return false;
     size_t close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
 }

@@ -45,6 +45,7 @@ public:
     std::function<void(int)> onCursorStep;
 
     KeyboardState keys;
+    bool periodDown = false;
     uint64_t idleNanos = 0;
     std::optional<CpuTicks> ticks = CpuTicks{};
     std::string longName = "Test User";
@@ -69,6 +70,7 @@ public:
     bool ownFrontmost() override;
     void setOwnFrontmost(bool front) override;
     KeyboardState keyboard() override { return keys; }
+    bool periodKeyDown() override { return periodDown; }
     uint64_t idleNanoseconds() override { return idleNanos; }
     void keepAwake() override;
     std::optional<CpuTicks> cpuTicks() override { return ticks; }

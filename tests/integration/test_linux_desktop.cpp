@@ -317,7 +317,7 @@ TEST_F(DesktopTest, KeyboardAndIdleTimeFollowSyntheticInput) {
     key(XK_Control_L, true);
     key(XK_period, true);
     EXPECT_TRUE(desktop_->keyboard().command);
-    EXPECT_TRUE(desktop_->keyboard().period);
+    EXPECT_TRUE(desktop_->periodKeyDown());
     key(XK_period, false);
     key(XK_Control_L, false);
     key(XK_Caps_Lock, true);

@@ -119,7 +119,7 @@ TEST(DesktopQueries, KeyboardByVirtualKeyCode) {
     fw::sim::SimWorld world;
     EXPECT_FALSE(fw::Keyboard::AsyncKeyDown(0x39));
     world.desktop->keys.capsLock = true;
-    world.desktop->keys.period = true;
+    world.desktop->periodDown = true;
     world.desktop->keys.command = true;
     EXPECT_TRUE(fw::Keyboard::AsyncKeyDown(0x39));
     EXPECT_TRUE(fw::Keyboard::AsyncKeyDown(0x2F));
