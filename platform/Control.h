@@ -120,6 +120,12 @@ public:
     // (userClick of a button, box or triangle). Disabled or hidden controls
     // take no press.
     void userMouseDown(int x, int y);
+    // The press alone, as a real peer reports it before its widget reacts:
+    // focus and MouseDown. True when MouseDown handled it (the widget then
+    // does nothing more with the press).
+    bool userMousePress(int x, int y);
+    // The control took the keyboard focus (a real peer's widget did).
+    void userFocus();
     void userMouseEnter();
     void userMouseExit();
     void userMouseMove(int x, int y);

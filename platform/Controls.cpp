@@ -40,6 +40,21 @@ void RectControl::userMouseDown(int x, int y) {
     });
 }
 
+bool RectControl::userMousePress(int x, int y) {
+    if (!takesUserInput()) return false;
+    bool handled = false;
+    userEvent("MouseDown", [this, x, y, &handled] {
+        if (AcceptFocus()) SetFocus();
+        handled = MouseDown(x, y);
+    });
+    return handled;
+}
+
+void RectControl::userFocus() {
+    if (!takesUserInput() || hasFocus()) return;
+    userEvent("Focus", [this] { SetFocus(); });
+}
+
 void RectControl::userMouseEnter() {
     userEvent("MouseEnter", [this] { MouseEnter(); });
 }
@@ -149,6 +164,11 @@ void TextEdit::userKey(const std::string& key) {
 
 void TextEdit::userType(const std::string& text) {
     for (const auto& ch : utf8::chars(text)) userKey(ch);
+}
+
+void TextEdit::userEdit(const std::string& text) {
+    if (!takesUserInput() || ReadOnly()) return;
+    userEvent("TextChange", [this, text] { setText(text); });
 }
 
 void TextEdit::userPaste(const std::string& text) {

@@ -21,6 +21,7 @@ void EventLoop::arm(Timer* timer, int64_t dueMicros) {
     Key k{dueMicros, ++seq_};
     queue_.emplace(k, timer);
     index_.emplace(timer, k);
+    timerArmed();
 }
 
 void EventLoop::disarm(Timer* timer) {

@@ -21,7 +21,10 @@ public:
 
     // Runs until stop() is called (or, simulated, until nothing can happen any more).
     virtual void run() = 0;
-    void stop() { stopRequested_ = true; }
+    void stop() {
+        stopRequested_ = true;
+        wake();
+    }
     bool stopRequested() const { return stopRequested_; }
     void clearStop() { stopRequested_ = false; }
 
@@ -69,6 +72,8 @@ protected:
     int64_t nextDue() const;
     // Hook for a backend that must wake a sleeping loop when a call is posted.
     virtual void wake() {}
+    // Hook for a backend that sleeps on a timer of its own: a timer was armed.
+    virtual void timerArmed() {}
 
 private:
     struct Key {

@@ -30,6 +30,9 @@ public:
     void userKey(const std::string& key);
     // Pastes text at the caret: no key events.
     void userPaste(const std::string& text);
+    // The text as the user left it after editing in place (a real peer's
+    // editor: typing at the caret, deleting a selection, cutting, pasting).
+    void userEdit(const std::string& text);
 
     // Enters a key the filter let pass (called by the window's key handling).
     void enterKey(const std::string& key);

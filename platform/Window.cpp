@@ -233,24 +233,34 @@ void Window::userActivate() {
 }
 
 void Window::userKey(const std::string& key) {
-    userEvent("KeyDown", [this, key] {
-        auto text = std::dynamic_pointer_cast<TextEdit>(focus());
-        if (text && !text->takesUserInput()) text = nullptr;
-        if (text && text->KeyDown(key)) return; // refused
-        if ((key == Key::Return || key == Key::Enter) && !(text && text->multiline())) {
-            if (auto b = defaultButton()) {
-                b->Action();
-                return;
-            }
+    userEvent("KeyDown", [this, key] { handleKey(key, true); });
+}
+
+bool Window::userKeyFromPeer(const std::string& key) {
+    bool leftOver = false;
+    userEvent("KeyDown", [this, key, &leftOver] { leftOver = handleKey(key, false); });
+    return leftOver;
+}
+
+bool Window::handleKey(const std::string& key, bool enter) {
+    auto text = std::dynamic_pointer_cast<TextEdit>(focus());
+    if (text && !text->takesUserInput()) text = nullptr;
+    if (text && text->KeyDown(key)) return false; // refused
+    if ((key == Key::Return || key == Key::Enter) && !(text && text->multiline())) {
+        if (auto b = defaultButton()) {
+            b->Action();
+            return false;
         }
-        if (key == Key::Escape) {
-            if (auto b = cancelButton()) {
-                b->Action();
-                return;
-            }
+    }
+    if (key == Key::Escape) {
+        if (auto b = cancelButton()) {
+            b->Action();
+            return false;
         }
-        if (text) text->enterKey(key);
-    });
+    }
+    if (!text) return false;
+    if (enter) text->enterKey(key);
+    return true;
 }
 
 void Window::userMouseDown(int x, int y) {

@@ -167,6 +167,10 @@ public:
     // Enter press the default button (unless a multi-line area has the focus),
     // Escape the cancel button, and anything else goes into the focused text.
     void userKey(const std::string& key);
+    // The same key as a real peer reports it: the filter and the button roles
+    // as above, but a key left for the focused text is not entered here.
+    // True when the peer's own editor should enter it (at its caret).
+    bool userKeyFromPeer(const std::string& key);
     // A press on the window's background.
     void userMouseDown(int x, int y);
     // The user drags the window to a new size (kept within its limits).
@@ -188,6 +192,9 @@ protected:
     virtual void AddMenuHandlers() {}
 
 private:
+    // The key handling of userKey; enter: put a key left over into the focused
+    // text. Returns whether a key was left over for the focused text.
+    bool handleKey(const std::string& key, bool enter);
     void adopt(const std::shared_ptr<Control>& control, const std::string& name, int index);
     void resizeBy(int dx, int dy);
 

@@ -1,0 +1,44 @@
+#include "platform/qt/QtServices.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include "platform/linux/LinuxServices.h"
+#include "platform/qt/QtEventLoop.h"
+#include "platform/qt/QtUi.h"
+
+namespace fw::qt_backend {
+
+Services makeQtServices() {
+    Services s = linux_backend::makeLinuxServices();
+    s.loop = std::make_shared<QtEventLoop>();
+    s.ui = std::make_shared<QtUi>();
+    return s;
+}
+
+QtSession::QtSession(int& argc, char** argv, const std::string& applicationName) {
+    if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName(QString::fromStdString(applicationName));
+    Services s = makeQtServices();
+    ui_ = std::static_pointer_cast<QtUi>(s.ui);
+    loop_ = std::static_pointer_cast<QtEventLoop>(s.loop);
+    previous_ = installServices(std::move(s));
+    // The desktop finds the application by a top-level window of its own,
+    // mapped or not: make one that is never shown.
+    anchor_ = std::make_unique<QWidget>();
+    anchor_->setWindowTitle(QString::fromStdString(applicationName));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) anchor_->winId();
+}
+
+QtSession::~QtSession() {
+    ui_->discardWindows();
+    anchor_.reset();
+    installServices(std::move(previous_));
+    // What the loop still holds (posted calls keeping closed windows) goes
+    // with it, while Qt still stands.
+    loop_.reset();
+    ui_.reset();
+}
+
+} // namespace fw::qt_backend

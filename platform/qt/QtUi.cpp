@@ -1,0 +1,213 @@
+#include "platform/qt/QtUi.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <algorithm>
+#include <functional>
+
+#include "platform/EventLoop.h"
+#include "platform/MenuBar.h"
+#include "platform/Window.h"
+#include "platform/qt/QtControls.h"
+#include "platform/qt/QtPeers.h"
+
+namespace fw::qt_backend {
+
+QFont qtFont(const Font& font) {
+    static const char* const fixedFaces[] = {"Monaco", "Courier", "Courier New", "Menlo"};
+    static const char* const systemFaces[] = {"", "System", "SmallSystem", "Geneva", "Lucida Grande"};
+    auto among = [&](const auto& list) {
+        return std::any_of(std::begin(list), std::end(list), [&](const char* n) { return font.name == n; });
+    };
+    QFont q;
+    if (among(fixedFaces)) {
+        q = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    } else {
+        q = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        if (!among(systemFaces)) q.setFamily(QString::fromStdString(font.name));
+    }
+    q.setPixelSize(font.size > 0 ? font.size : 13);
+    q.setBold(font.bold);
+    q.setItalic(font.italic);
+    q.setUnderline(font.underline);
+    return q;
+}
+
+QString toQt(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    s.replace("\r\n", "\n");
+    s.replace('\r', '\n');
+    return s;
+}
+
+std::string fromQt(const QString& text) {
+    QString s = text;
+    s.replace('\n', '\r');
+    return s.toStdString();
+}
+
+QString shortcutToQt(const std::string& shortcut) {
+    // The Mac's Control key is Meta to Qt; its Command key is Control here.
+    QString s = QString::fromStdString(shortcut);
+    s.replace("Ctrl+", "Meta+", Qt::CaseInsensitive);
+    s.replace("Cmd+", "Ctrl+", Qt::CaseInsensitive);
+    s.replace("Option+", "Alt+", Qt::CaseInsensitive);
+    return s;
+}
+
+QWidget* widgetOf(const UiObject& object) {
+    if (auto* w = dynamic_cast<WindowPeer*>(object.peer())) return w->top();
+    if (auto* c = dynamic_cast<RectPeer*>(object.peer())) return c->widget();
+    return nullptr;
+}
+
+void raiseWindow(QWidget* top) {
+    // Qt's offscreen platform stacks nothing (and says so on every raise).
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) top->raise();
+    top->activateWindow();
+}
+
+QtUi::QtUi() {
+    // Windows come and go with the model; only Quit ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+QtUi::~QtUi() { discardWindows(); }
+
+void QtUi::discardWindows() {
+    session().windows.clear();
+    session().active.reset();
+    session().menuBar.reset();
+}
+
+void QtUi::attach(Window& window) {
+    auto peer = std::make_unique<WindowPeer>(*this, window);
+    WindowPeer* w = peer.get();
+    window.setPeer(std::move(peer));
+    for (auto p : {"Title", "Frame", "Width", "Backdrop"}) w->changed(p);
+    for (auto& c : window.controls()) attach(window, *c);
+}
+
+void QtUi::attach(Window& window, Control& control) {
+    auto* rect = dynamic_cast<RectControl*>(&control);
+    auto* w = dynamic_cast<WindowPeer*>(window.peer());
+    if (!rect || !w) return;
+    RectPeer* peer = makeControlPeer(*rect, w->content());
+    control.setPeer(std::unique_ptr<Peer>(peer));
+    peer->syncAll();
+}
+
+void QtUi::attach(MenuBar& bar) {
+    if (!bar.peer()) bar.setPeer(std::make_unique<MenuBarPeer>(*this, bar));
+    for (auto* w : windowPeers_) w->repopulateMenus();
+}
+
+void QtUi::detach(Window& window) {
+    if (auto* w = widgetOf(window)) w->hide();
+    modalStateChanged(window);
+}
+
+void QtUi::windowPeerCreated(WindowPeer* peer) { windowPeers_.push_back(peer); }
+
+void QtUi::windowPeerGone(WindowPeer* peer) {
+    windowPeers_.erase(std::remove(windowPeers_.begin(), windowPeers_.end(), peer), windowPeers_.end());
+}
+
+void QtUi::populate(QMenuBar* qbar) {
+    auto bar = session().menuBar;
+    if (auto* peer = bar ? dynamic_cast<MenuBarPeer*>(bar->peer()) : nullptr) peer->populate(qbar);
+    else qbar->clear();
+}
+
+namespace {
+template <class Fn>
+void forEachItem(MenuItem& menu, Fn&& fn) {
+    for (auto& child : menu.children()) {
+        fn(*child);
+        forEachItem(*child, fn);
+    }
+}
+} // namespace
+
+bool QtUi::handleShortcut(QKeyEvent* event) {
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))) return false;
+    auto bar = session().menuBar;
+    if (!bar) return false;
+    const QKeySequence pressed(event->keyCombination());
+    std::string hit;
+    forEachItem(*bar, [&](MenuItem& item) {
+        if (hit.empty() && !item.KeyboardShortcut().empty() &&
+            QKeySequence(shortcutToQt(item.KeyboardShortcut())).matches(pressed) == QKeySequence::ExactMatch)
+            hit = item.Name();
+    });
+    if (hit.empty()) return false;
+    bar->userChoose(hit);
+    return true;
+}
+
+void QtUi::runModal(Window& window) {
+    EventLoop::NestedScope modal;
+    auto keep = window.shared_from_this();
+    QPointer<QWidget> top = widgetOf(window);
+    if (top) {
+        // Modality is taken when a window appears: show it again as modal.
+        top->hide();
+        top->setWindowModality(Qt::ApplicationModal);
+        if (window.Visible() && !window.isClosed()) {
+            top->show();
+            raiseWindow(top);
+        }
+    }
+    QEventLoop loop;
+    QEventLoop* outer = modalLoops_.count(&window) ? modalLoops_[&window] : nullptr;
+    modalLoops_[&window] = &loop;
+    while (window.Visible() && !window.isClosed()) loop.exec();
+    if (outer) modalLoops_[&window] = outer;
+    else modalLoops_.erase(&window);
+    if (top) {
+        const bool shown = top->isVisible();
+        if (shown) top->hide();
+        top->setWindowModality(Qt::NonModal);
+        if (shown) top->show();
+    }
+}
+
+void QtUi::modalStateChanged(Window& window) {
+    auto it = modalLoops_.find(&window);
+    if (it != modalLoops_.end() && (!window.Visible() || window.isClosed())) it->second->quit();
+}
+
+void QtUi::messageBox(const std::string& message) {
+    QWidget* parent = nullptr;
+    if (auto front = Window::frontWindow()) parent = widgetOf(*front);
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), toQt(message), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void QtUi::beep() { QApplication::beep(); }
+
+void QtUi::showURL(const std::string& url) {
+    // The URL is one argument of its own: nothing in it reaches a shell.
+    QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+}
+
+int QtUi::textWidth(const Font& font, std::string_view text) {
+    QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    s.remove('\r');
+    s.remove('\n');
+    return QFontMetrics(qtFont(font)).horizontalAdvance(s);
+}
+
+int QtUi::lineHeight(const Font& font) { return QFontMetrics(qtFont(font)).lineSpacing(); }
+
+std::shared_ptr<Picture> QtUi::colorIcon(int) { return nullptr; }
+
+} // namespace fw::qt_backend

@@ -1,0 +1,338 @@
+// Controls, windows, menus and the loop on real widgets: every change shows
+// on the other side at once.
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "platform/Application.h"
+#include "platform/CheckBox.h"
+#include "platform/DisclosureTriangle.h"
+#include "platform/Label.h"
+#include "platform/Listbox.h"
+#include "platform/MenuBar.h"
+#include "platform/PushButton.h"
+#include "platform/TextArea.h"
+#include "platform/TextField.h"
+#include "platform/Timer.h"
+#include "platform/TimerControl.h"
+#include "tests/qt/QtFixture.h"
+#include "windows/OptionDialog.h"
+
+using fw::qt_backend::widgetOf;
+
+namespace {
+
+class Form : public fw::Window {
+public:
+    std::shared_ptr<fw::Listbox> list;
+    std::shared_ptr<fw::TextField> field;
+    std::shared_ptr<fw::CheckBox> box;
+    std::shared_ptr<fw::DisclosureTriangle> triangle;
+    std::shared_ptr<fw::PushButton> ok;
+    std::shared_ptr<fw::TextArea> area;
+    std::vector<std::string> events;
+    bool refuseClose = false;
+
+    bool CancelClose(bool quitting) override {
+        events.push_back(quitting ? "CancelClose(quit)" : "CancelClose");
+        return refuseClose;
+    }
+    void CloseEvent() override { events.push_back("Close"); }
+
+protected:
+    void Layout() override {
+        setTitle("Form");
+        setWidth(400);
+        setHeight(300);
+        setResizable(true);
+    }
+    void CreateControls() override {
+        list = addControl<fw::Listbox>("List");
+        list->setBounds(20, 14, 260, 120);
+        list->setColumnCount(2);
+        list->setColumnWidths("25%,75%");
+        list->setHasHeading(true);
+        list->onChange = [this] { events.push_back("List.Change " + std::to_string(list->ListIndex())); };
+        list->onMouseEnter = [this] { events.push_back("List.MouseEnter"); };
+        field = addControl<fw::TextField>("Field");
+        field->setBounds(20, 150, 120, 22);
+        // Digits only, as the nice-value field takes them.
+        field->onKeyDown = [](const std::string& key) {
+            return key.size() == 1 && key[0] >= ' ' && !(key[0] >= '0' && key[0] <= '9');
+        };
+        field->onTextChange = [this] { events.push_back("Field.TextChange " + field->Text()); };
+        box = addControl<fw::CheckBox>("Box");
+        box->setBounds(20, 180, 200, 20);
+        box->setCaption("Hide Suspended Applications");
+        box->onAction = [this] { events.push_back(std::string("Box.Action ") + (box->Value() ? "on" : "off")); };
+        triangle = addControl<fw::DisclosureTriangle>("Triangle");
+        triangle->setBounds(20, 210, 16, 16);
+        triangle->onAction = [this] { events.push_back("Triangle.Action"); };
+        ok = addControl<fw::PushButton>("OK");
+        ok->setBounds(300, 260, 80, 22);
+        ok->setCaption("OK");
+        ok->setDefault(true);
+        ok->onAction = [this] { events.push_back("OK.Action"); };
+        area = addControl<fw::TextArea>("Area");
+        area->setBounds(150, 150, 230, 90);
+        area->setTextFont("Monaco");
+        area->setReadOnly(true);
+    }
+    void AddMenuHandlers() override {
+        AddMenuHandler("FileClose", [this] {
+            events.push_back("FileClose");
+            Close();
+            return true;
+        });
+    }
+};
+
+using ControlsQt = QtFixture;
+
+QPoint rowCentre(QTreeWidget* tree, int row) { return tree->visualItemRect(tree->topLevelItem(row)).center(); }
+
+TEST_F(ControlsQt, ListboxKeepsModelAndWidgetInStep) {
+    auto w = fw::Window::create<Form>();
+    auto* tree = static_cast<QTreeWidget*>(widgetOf(*w->list));
+    w->list->setHeading(0, "PID");
+    w->list->setHeading(1, "Process Name");
+    w->list->AddRow(std::vector<std::string>{"101", "Finder"});
+    w->list->AddRow(std::vector<std::string>{"202", "Mail"});
+    w->list->AddRow(std::vector<std::string>{"303", "Safari"});
+    settle();
+
+    // Model to widget: rows, cells, headings, column widths, geometry.
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(1)->text(1), "Mail");
+    EXPECT_EQ(tree->headerItem()->text(0), "PID");
+    EXPECT_FALSE(tree->isHeaderHidden());
+    EXPECT_EQ(tree->geometry(), QRect(20, 14, 260, 120));
+    const int vw = tree->viewport()->width();
+    EXPECT_EQ(tree->header()->sectionSize(0), vw * 25 / 100);
+    EXPECT_EQ(tree->header()->sectionSize(1), vw * 75 / 100);
+    w->list->setListIndex(2);
+    EXPECT_TRUE(tree->topLevelItem(2)->isSelected());
+    w->list->setCell(2, 1, "Safari Technology Preview");
+    EXPECT_EQ(tree->topLevelItem(2)->text(1), "Safari Technology Preview");
+
+    // Widget to model: a click on a row, then on the empty space below them.
+    w->events.clear();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rowCentre(tree, 1));
+    EXPECT_EQ(w->list->ListIndex(), 1);
+    EXPECT_TRUE(tree->topLevelItem(1)->isSelected());
+    EXPECT_FALSE(tree->topLevelItem(2)->isSelected());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(10, tree->viewport()->height() - 3));
+    EXPECT_EQ(w->list->ListIndex(), -1);
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
+    EXPECT_EQ(w->events, (std::vector<std::string>{"List.Change 1", "List.Change -1"}));
+
+    // Removing a selected row shows at once.
+    w->list->setListIndex(0);
+    w->list->RemoveRow(0);
+    EXPECT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
+}
+
+TEST_F(ControlsQt, TextFieldFilterRefusesKeysAndEditsReachTheModel) {
+    auto w = fw::Window::create<Form>();
+    auto* edit = static_cast<QLineEdit*>(widgetOf(*w->field));
+    w->field->setText("1");
+    EXPECT_EQ(edit->text(), "1");
+
+    edit->setFocus();
+    QTest::keyClicks(edit, "2a-3 ");
+    EXPECT_EQ(w->field->Text(), "123");
+    EXPECT_EQ(edit->text(), "123");
+    EXPECT_TRUE(w->field->hasFocus());
+    // Editing at the caret, not only at the end.
+    edit->setCursorPosition(0);
+    QTest::keyClick(edit, Qt::Key_9);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(w->field->Text(), "912");
+    EXPECT_EQ(edit->text(), "912");
+
+    // Return in the field presses the default button, and enters nothing.
+    w->events.clear();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(w->events, std::vector<std::string>{"OK.Action"});
+    EXPECT_EQ(w->field->Text(), "912");
+
+    w->field->setPassword(true);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    w->field->setEnabled(false);
+    EXPECT_FALSE(edit->isEnabled());
+}
+
+TEST_F(ControlsQt, CheckBoxAndTriangleKeepModelAndWidgetInStep) {
+    auto w = fw::Window::create<Form>();
+    auto* box = static_cast<QCheckBox*>(widgetOf(*w->box));
+    auto* triangle = static_cast<QToolButton*>(widgetOf(*w->triangle));
+    EXPECT_EQ(box->text(), "Hide Suspended Applications");
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(w->box->Value());
+    EXPECT_TRUE(box->isChecked());
+    w->box->setValue(false);
+    EXPECT_FALSE(box->isChecked());
+
+    EXPECT_EQ(triangle->arrowType(), Qt::RightArrow);
+    QTest::mouseClick(triangle, Qt::LeftButton);
+    EXPECT_TRUE(w->triangle->Value());
+    EXPECT_EQ(triangle->arrowType(), Qt::DownArrow);
+    w->triangle->setValue(false);
+    EXPECT_EQ(triangle->arrowType(), Qt::RightArrow);
+
+    // A disabled box takes no click: widget and model stay unchecked.
+    w->box->setEnabled(false);
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(w->box->Value());
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(w->events, (std::vector<std::string>{"Box.Action on", "Box.Action off", "Triangle.Action", "Triangle.Action"}));
+}
+
+TEST_F(ControlsQt, TextAreaShowsItsLinesInTheFixedFont) {
+    auto w = fw::Window::create<Form>();
+    auto* area = static_cast<QPlainTextEdit*>(widgetOf(*w->area));
+    w->area->setText("PID   Process          CPU%\r101   Finder           2.0");
+    EXPECT_EQ(area->blockCount(), 2);
+    EXPECT_TRUE(area->isReadOnly());
+    const QFontMetrics fm(area->font());
+    EXPECT_EQ(fm.horizontalAdvance("iiii"), fm.horizontalAdvance("MMMM"));
+}
+
+TEST_F(ControlsQt, WindowCloseGoesThroughCancelCloseAndClose) {
+    auto w = fw::Window::create<Form>();
+    QWidget* top = widgetOf(*w);
+    EXPECT_TRUE(top->isVisible());
+    w->refuseClose = true;
+    top->close(); // what the window manager's close request arrives as
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_FALSE(w->isClosed());
+    w->refuseClose = false;
+    top->close();
+    EXPECT_TRUE(w->isClosed());
+    EXPECT_FALSE(top->isVisible());
+    EXPECT_EQ(w->events, (std::vector<std::string>{"CancelClose", "CancelClose", "Close"}));
+}
+
+TEST_F(ControlsQt, ResizingTheWindowMovesTheAnchoredControls) {
+    auto w = fw::Window::create<Form>();
+    w->ok->setLockLeft(false);
+    w->ok->setLockRight(true);
+    widgetOf(*w)->resize(500, widgetOf(*w)->height());
+    settle();
+    EXPECT_EQ(w->Width(), 500);
+    EXPECT_EQ(w->ok->Left(), 400);
+    EXPECT_EQ(widgetOf(*w->ok)->x(), 400);
+}
+
+TEST_F(ControlsQt, MenuShortcutAndMenuChoiceRunTheFrontWindowsHandler) {
+    class App : public fw::Application {};
+    App app;
+    auto bar = std::make_shared<fw::MenuBar>();
+    auto file = std::make_shared<fw::MenuItem>("FileMenu", "&File");
+    auto close = std::make_shared<fw::MenuItem>("FileClose", "Close");
+    close->setKeyboardShortcut("Cmd+W");
+    auto other = std::make_shared<fw::MenuItem>("FileOther", "Other");
+    other->setKeyboardShortcut("Cmd+O");
+    file->Append(close);
+    file->Append(other);
+    file->Append(std::make_shared<fw::MenuItem>("FileQuit", "Quit", fw::MenuItem::QuitItem));
+    bar->Append(file);
+    fw::MenuBar::install(bar);
+
+    auto w = fw::Window::create<Form>();
+    auto* qbar = widgetOf(*w)->findChild<QMenuBar*>();
+    ASSERT_NE(qbar, nullptr);
+    // The application menu comes first and holds Quit; File keeps the rest.
+    ASSERT_EQ(qbar->actions().size(), 2);
+    EXPECT_EQ(qbar->actions()[0]->text(), "Velloran");
+    EXPECT_EQ(qbar->actions()[0]->menu()->actions().size(), 1);
+    QMenu* fileMenu = qbar->actions()[1]->menu();
+    ASSERT_EQ(fileMenu->actions().size(), 2);
+    EXPECT_TRUE(fileMenu->actions()[0]->text().startsWith("Close\tCtrl+W"));
+    // The enabling runs as a menu opens: no handler for Other.
+    emit fileMenu->aboutToShow();
+    EXPECT_TRUE(fileMenu->actions()[0]->isEnabled());
+    EXPECT_FALSE(fileMenu->actions()[1]->isEnabled());
+    // The content area lies below the bar, the model's size.
+    EXPECT_EQ(widgetOf(*w)->height(), 300 + qbar->height());
+
+    QTest::keyClick(widgetOf(*w->field), Qt::Key_O, Qt::ControlModifier); // disabled: nothing
+    EXPECT_TRUE(w->events.empty());
+    QTest::keyClick(widgetOf(*w->field), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(w->events, (std::vector<std::string>{"FileClose", "Close"}));
+    EXPECT_TRUE(w->isClosed());
+}
+
+TEST_F(ControlsQt, ATimerFiresInTheRealLoopAndQuitEndsIt) {
+    class App : public fw::Application {
+    public:
+        bool closed = false;
+        void CloseEvent() override { closed = true; }
+    };
+    App app;
+    auto w = fw::Window::create<Form>();
+    fw::Timer timer;
+    int fired = 0;
+    timer.setPeriod(20);
+    timer.onAction = [&] {
+        if (++fired == 3) app.Quit();
+    };
+    timer.setMode(fw::Timer::ModeMultiple);
+    QElapsedTimer clock;
+    clock.start();
+    loop->run();
+    EXPECT_EQ(fired, 3);
+    EXPECT_GE(clock.elapsed(), 55);
+    EXPECT_TRUE(app.hasQuit());
+    EXPECT_TRUE(app.closed);
+    EXPECT_TRUE(w->isClosed());
+    EXPECT_EQ(w->events, (std::vector<std::string>{"CancelClose(quit)", "Close"}));
+}
+
+TEST_F(ControlsQt, AModalQuestionInsideATimerHandlerReturns) {
+    std::string answer;
+    fw::Timer timer;
+    timer.setPeriod(10);
+    timer.onAction = [&] {
+        whenModal<OptionDialog>([](OptionDialog& d) { QTest::keyClick(widgetOf(d), Qt::Key_Escape); });
+        answer = OptionDialog::Instance()->Ask("Go on?", "", "D:OK|C:Cancel", "", false);
+        fw::Quit();
+    };
+    timer.setMode(fw::Timer::ModeSingle);
+    loop->run();
+    EXPECT_EQ(answer, "Cancel");
+}
+
+TEST_F(ControlsQt, NoModelCallReachesAGoneWidget) {
+    std::shared_ptr<fw::PushButton> kept;
+    QPointer<QWidget> widget;
+    {
+        auto w = fw::Window::create<Form>();
+        kept = w->ok;
+        widget = widgetOf(*w->ok);
+        QTest::mouseClick(widget, Qt::LeftButton);
+        w->Close();
+    }
+    // The window goes from the loop; its widgets go with it.
+    loop->post([] { fw::Quit(); });
+    loop->run();
+    settle();
+    EXPECT_TRUE(widget.isNull());
+    EXPECT_EQ(widgetOf(*kept), nullptr);
+    kept->setCaption("Still here");
+    kept->setBounds(1, 2, 3, 4);
+    kept->userClick();
+}
+
+} // namespace
