@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "platform/Application.h"
 #include "platform/EventLoop.h"
 #include "platform/Services.h"
 #include "platform/UiBackend.h"
@@ -236,6 +237,9 @@ void WindowPeer::changed(std::string_view p) {
 }
 
 void WindowPeer::userClose() {
+    // A window without a close box is closed by its own buttons only, also
+    // when the window manager offers to close it.
+    if (!window_.CloseButton()) return;
     HoldWindow hold(window_.shared_from_this());
     window_.userClose();
 }
@@ -243,6 +247,8 @@ void WindowPeer::userClose() {
 void WindowPeer::userActivated() {
     if (syncing_ || !window_.Visible()) return;
     HoldWindow hold(window_.shared_from_this());
+    // An application object made after Qt became active learns it here.
+    if (auto* app = Application::current()) app->userSetActive(true);
     syncing_ = true;
     window_.userActivate();
     syncing_ = false;

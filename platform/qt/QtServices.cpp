@@ -18,8 +18,9 @@ Services makeQtServices() {
 }
 
 QtSession::QtSession(int& argc, char** argv, const std::string& applicationName) {
-    if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc, argv);
+    // Named first: the X11 windows take their class from it as Qt starts.
     QApplication::setApplicationName(QString::fromStdString(applicationName));
+    if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc, argv);
     Services s = makeQtServices();
     ui_ = std::static_pointer_cast<QtUi>(s.ui);
     loop_ = std::static_pointer_cast<QtEventLoop>(s.loop);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/Application.h"
 #include "platform/EventLoop.h"
 #include "platform/MenuBar.h"
 #include "platform/Window.h"
@@ -75,9 +76,13 @@ void raiseWindow(QWidget* top) {
     top->activateWindow();
 }
 
-QtUi::QtUi() {
+QtUi::QtUi() : context_(std::make_unique<QObject>()) {
     // Windows come and go with the model; only Quit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The application is active while one of its windows is.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, context_.get(), [](Qt::ApplicationState state) {
+        if (auto* app = Application::current()) app->userSetActive(state == Qt::ApplicationActive);
+    });
 }
 
 QtUi::~QtUi() { discardWindows(); }

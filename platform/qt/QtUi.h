@@ -15,6 +15,7 @@ class QWidget;
 class QEventLoop;
 class QKeyEvent;
 class QMenuBar;
+class QObject;
 
 namespace fw {
 class UiObject;
@@ -59,6 +60,8 @@ public:
     bool handleShortcut(QKeyEvent* event);
 
 private:
+    // Context of the application-wide signal connections.
+    std::unique_ptr<QObject> context_;
     std::vector<WindowPeer*> windowPeers_;
     std::map<Window*, QEventLoop*> modalLoops_;
 };

@@ -222,6 +222,12 @@ TEST_F(ControlsQt, WindowCloseGoesThroughCancelCloseAndClose) {
     EXPECT_TRUE(w->isClosed());
     EXPECT_FALSE(top->isVisible());
     EXPECT_EQ(w->events, (std::vector<std::string>{"CancelClose", "CancelClose", "Close"}));
+
+    auto boxless = fw::Window::create<Form>();
+    boxless->setCloseButton(false);
+    widgetOf(*boxless)->close();
+    EXPECT_FALSE(boxless->isClosed());
+    EXPECT_TRUE(boxless->events.empty());
 }
 
 TEST_F(ControlsQt, ResizingTheWindowMovesTheAnchoredControls) {

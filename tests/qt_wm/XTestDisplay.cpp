@@ -1,0 +1,91 @@
+#include "tests/qt_wm/XTestDisplay.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+Display* display() {
+    static Display* d = XOpenDisplay(nullptr);
+    return d;
+}
+
+void sendToRoot(const char* message, unsigned long window, long source) {
+    Display* d = display();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, message, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = source; // 2: a pager, speaking for the user
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
+} // namespace
+
+bool waitForWindowManager(const std::string& name) {
+    Display* d = XOpenDisplay(name.c_str());
+    if (!d) return false;
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    bool up = false;
+    for (int i = 0; i < 250 && !up; ++i) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) == Success && count > 0)
+            up = true;
+        if (data) XFree(data);
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XCloseDisplay(d);
+    return up;
+}
+
+void askWindowManagerToClose(unsigned long window) { sendToRoot("_NET_CLOSE_WINDOW", window, 2); }
+
+void askWindowManagerToActivate(unsigned long window) { sendToRoot("_NET_ACTIVE_WINDOW", window, 2); }
+
+std::vector<std::string> windowClassesOfProcess(long pid) {
+    Display* d = display();
+    std::vector<std::string> out;
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return out;
+    for (unsigned int i = 0; i < n; ++i) {
+        // openbox reparents managed windows: look one level down as well.
+        std::vector<Window> candidates{children[i]};
+        Window r2, p2, *inner = nullptr;
+        unsigned int m = 0;
+        if (XQueryTree(d, children[i], &r2, &p2, &inner, &m)) {
+            for (unsigned int j = 0; j < m; ++j) candidates.push_back(inner[j]);
+            if (inner) XFree(inner);
+        }
+        for (Window w : candidates) {
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+                    Success && count == 1 && *reinterpret_cast<long*>(data) == pid) {
+                XClassHint hint{};
+                if (XGetClassHint(d, w, &hint)) {
+                    out.emplace_back(hint.res_class ? hint.res_class : "");
+                    if (hint.res_name) XFree(hint.res_name);
+                    if (hint.res_class) XFree(hint.res_class);
+                }
+            }
+            if (data) XFree(data);
+        }
+    }
+    if (children) XFree(children);
+    return out;
+}

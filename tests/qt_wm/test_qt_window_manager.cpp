@@ -1,0 +1,145 @@
+// The Qt peers on a real X display managed by openbox: what only a window
+// manager does (close requests, activation) reaches the model as the user's
+// actions, and the application owns its X11 window.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "platform/Application.h"
+#include "platform/PushButton.h"
+#include "platform/Services.h"
+#include "platform/Window.h"
+#include "platform/qt/QtEventLoop.h"
+#include "platform/qt/QtServices.h"
+#include "platform/qt/QtUi.h"
+#include "tests/qt_wm/XTestDisplay.h"
+#include "windows/OptionDialog.h"
+
+using fw::qt_backend::widgetOf;
+
+namespace {
+
+class Plain : public fw::Window {
+public:
+    explicit Plain(std::string name) : name_(std::move(name)) {}
+    std::vector<std::string> events;
+    bool refuseClose = false;
+    bool CancelClose(bool) override {
+        events.push_back("CancelClose");
+        return refuseClose;
+    }
+    void CloseEvent() override { events.push_back("Close"); }
+    void Activate() override { events.push_back("Activate"); }
+    void Deactivate() override { events.push_back("Deactivate"); }
+
+protected:
+    void Layout() override {
+        setTitle(name_);
+        setWidth(300);
+        setHeight(200);
+        setPlacement(PlacementMainScreen);
+    }
+    void CreateControls() override {
+        auto b = addControl<fw::PushButton>("Button");
+        b->setBounds(20, 20, 100, 24);
+        b->setCaption(name_);
+    }
+
+private:
+    std::string name_;
+};
+
+class WindowManagerQt : public ::testing::Test {
+protected:
+    int argc = 1;
+    char arg0[16] = "qt_wm_tests";
+    char* argv[2] = {arg0, nullptr};
+    fw::qt_backend::QtSession session{argc, argv, "Velloran"};
+
+    ~WindowManagerQt() override { QApplication::processEvents(); }
+
+    // Lets Qt and the window manager work until pred holds (5 s at most).
+    static bool waitFor(const std::function<bool()>& pred) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!pred() && clock.elapsed() < 5000) QTest::qWait(10);
+        return pred();
+    }
+    static bool managed(fw::Window& w) {
+        return waitFor([&] { return widgetOf(w)->isVisible() && widgetOf(w)->windowHandle()->isExposed(); });
+    }
+};
+
+TEST_F(WindowManagerQt, ACloseRequestGoesThroughCancelCloseAndClose) {
+    auto w = fw::Window::create<Plain>("Closing");
+    ASSERT_TRUE(managed(*w));
+    w->refuseClose = true;
+    askWindowManagerToClose(widgetOf(*w)->winId());
+    ASSERT_TRUE(waitFor([&] { return !w->events.empty(); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(w->isClosed());
+    EXPECT_TRUE(widgetOf(*w)->isVisible());
+
+    w->refuseClose = false;
+    w->events.clear();
+    askWindowManagerToClose(widgetOf(*w)->winId());
+    ASSERT_TRUE(waitFor([&] { return w->isClosed(); }));
+    EXPECT_EQ(w->events, (std::vector<std::string>{"CancelClose", "Close"}));
+    EXPECT_FALSE(widgetOf(*w)->isVisible());
+}
+
+TEST_F(WindowManagerQt, ActivationByTheWindowManagerBringsTheWindowToTheFront) {
+    class App : public fw::Application {};
+    App app;
+    auto back = fw::Window::create<Plain>("Back");
+    auto front = fw::Window::create<Plain>("Front");
+    ASSERT_TRUE(managed(*back));
+    ASSERT_TRUE(managed(*front));
+    askWindowManagerToActivate(widgetOf(*front)->winId());
+    ASSERT_TRUE(waitFor([&] { return widgetOf(*front)->isActiveWindow(); }));
+    EXPECT_EQ(fw::Window::frontWindow(), front);
+    EXPECT_TRUE(waitFor([&] { return app.isActive(); }));
+
+    QTest::qWait(300); // what the window manager still had to say
+    back->events.clear();
+    front->events.clear();
+    askWindowManagerToActivate(widgetOf(*back)->winId());
+    ASSERT_TRUE(waitFor([&] { return fw::Window::frontWindow() == back; }));
+    EXPECT_EQ(back->events, std::vector<std::string>{"Activate"});
+    EXPECT_EQ(front->events, std::vector<std::string>{"Deactivate"});
+}
+
+TEST_F(WindowManagerQt, TheApplicationOwnsAnX11WindowOfItsClassEvenWithNoneShown) {
+    const auto classes = windowClassesOfProcess(long(::getpid()));
+    EXPECT_NE(std::find(classes.begin(), classes.end(), "Velloran"), classes.end());
+}
+
+TEST_F(WindowManagerQt, ScreenshotOfTheOptionDialogInItsFrame) {
+    const QString path = QStringLiteral(VELLORAN_BINARY_DIR "/screenshots/option-dialog-openbox.png");
+    QDir().mkpath(QStringLiteral(VELLORAN_BINARY_DIR "/screenshots"));
+    QTimer::singleShot(0, [&] {
+        std::shared_ptr<OptionDialog> d;
+        waitFor([&] {
+            d = std::dynamic_pointer_cast<OptionDialog>(fw::Window::frontWindow());
+            return d && d->isModal() && widgetOf(*d)->windowHandle()->isExposed();
+        });
+        ASSERT_TRUE(d);
+        QTest::qWait(200); // the frame's decorations
+        const QRect frame = widgetOf(*d)->frameGeometry().adjusted(-10, -10, 10, 10);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(path));
+        QTest::keyClick(widgetOf(*d), Qt::Key_Return);
+    });
+    EXPECT_EQ(OptionDialog::Instance()->Ask("Velloran can suspend the applications you do not use while they are in the "
+                                            "background.\rDo you want to choose them now?",
+                                            "Note", "D:OK|Auto Configure|C:Cancel", "Velloran", false),
+              "OK");
+}
+
+} // namespace
