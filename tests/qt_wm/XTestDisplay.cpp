@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -29,21 +30,45 @@ void sendToRoot(const char* message, unsigned long window, long source) {
 
 } // namespace
 
+namespace {
+
+bool rootListNonEmpty(Display* d, const char* name, Atom kind) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    const bool ok = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), 0, 1, False, kind, &type,
+                                       &format, &count, &after, &data) == Success;
+    if (data) XFree(data);
+    return ok && count > 0;
+}
+
+bool waitUntil(const std::function<bool()>& pred) {
+    for (int i = 0; i < 250; ++i) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return pred();
+}
+
+} // namespace
+
 bool waitForWindowManager(const std::string& name) {
     Display* d = XOpenDisplay(name.c_str());
     if (!d) return false;
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    bool up = false;
-    for (int i = 0; i < 250 && !up; ++i) {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data) == Success && count > 0)
-            up = true;
-        if (data) XFree(data);
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool up = waitUntil([&] { return rootListNonEmpty(d, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW); });
+    if (up) {
+        // openbox may drop map requests made while it starts: wait until it
+        // manages a window of our own before any of the tests' comes.
+        Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+        up = waitUntil([&] {
+            XMapWindow(d, w);
+            XSync(d, False);
+            return rootListNonEmpty(d, "_NET_CLIENT_LIST", XA_WINDOW);
+        });
+        XDestroyWindow(d, w);
+        XSync(d, False);
+        up = up && waitUntil([&] { return !rootListNonEmpty(d, "_NET_CLIENT_LIST", XA_WINDOW); });
     }
     XCloseDisplay(d);
     return up;

@@ -210,6 +210,36 @@ TEST_F(WindowModel, KeysGoThroughTheFieldFilterThenToTheDefaultAndCancelButtons)
     EXPECT_EQ(log.size(), 2u);
 }
 
+TEST_F(WindowModel, PeerKeysAndEditsGoThroughTheFilterAndTheRolesButTheEditorEnters) {
+    // A real peer's editor enters what is left over at its caret, and then
+    // reports the whole text.
+    auto w = fw::Window::create<TestWindow>();
+    w->field->onKeyDown = [](const std::string& key) { return key == "x"; };
+    w->field->SetFocus();
+    EXPECT_TRUE(w->userKeyFromPeer("7"));  // left for the editor
+    EXPECT_EQ(w->field->Text(), "");       // which enters it, not the model
+    EXPECT_FALSE(w->userKeyFromPeer("x")); // refused
+    log.clear();
+    EXPECT_FALSE(w->userKeyFromPeer(fw::Key::Return)); // the default button took it
+    EXPECT_EQ(log, std::vector<std::string>{"W.OK"});
+    w->field->userEdit("17");
+    EXPECT_EQ(w->field->Text(), "17");
+    w->field->setReadOnly(true);
+    w->field->userEdit("170");
+    EXPECT_EQ(w->field->Text(), "17");
+
+    // A press: focus and MouseDown, never the click itself.
+    int clicks = 0;
+    w->ok->onAction = [&] { ++clicks; };
+    w->ok->onMouseDown = [](int x, int) { return x > 10; };
+    EXPECT_FALSE(w->ok->userMousePress(2, 2));
+    EXPECT_TRUE(w->ok->userMousePress(20, 2));
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(w->ok->hasFocus());
+    w->body->userFocus();
+    EXPECT_TRUE(w->body->hasFocus());
+}
+
 TEST_F(WindowModel, TheWindowListRunsFrontToBackAndActivationFollowsIt) {
     auto a = fw::Window::create<TestWindow>("A");
     auto b = fw::Window::create<TestWindow>("B");
