@@ -21,14 +21,6 @@ bool frameworkHandles(const MenuItem& item) {
     return std::any_of(std::begin(editing), std::end(editing), [&](const char* n) { return item.Name() == n; });
 }
 
-template <class Fn>
-void forEachItem(MenuItem& menu, Fn&& fn) {
-    for (auto& child : menu.children()) {
-        fn(*child);
-        forEachItem(*child, fn);
-    }
-}
-
 } // namespace
 
 void MenuItem::Append(const std::shared_ptr<MenuItem>& item) {

@@ -51,6 +51,15 @@ private:
     std::vector<std::shared_ptr<MenuItem>> children_;
 };
 
+// Calls fn on every item below menu, depth first, in menu order.
+template <class Fn>
+void forEachItem(MenuItem& menu, Fn&& fn) {
+    for (auto& child : menu.children()) {
+        fn(*child);
+        forEachItem(*child, fn);
+    }
+}
+
 class MenuBar : public MenuItem {
 public:
     MenuBar() = default;

@@ -132,16 +132,6 @@ void QtUi::populate(QMenuBar* qbar) {
     else qbar->clear();
 }
 
-namespace {
-template <class Fn>
-void forEachItem(MenuItem& menu, Fn&& fn) {
-    for (auto& child : menu.children()) {
-        fn(*child);
-        forEachItem(*child, fn);
-    }
-}
-} // namespace
-
 bool QtUi::handleShortcut(QKeyEvent* event) {
     if (!(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))) return false;
     auto bar = session().menuBar;
