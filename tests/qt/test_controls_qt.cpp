@@ -1,7 +1,10 @@
 // Controls, windows, menus and the loop on real widgets: every change shows
 // on the other side at once.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +16,9 @@
 #include <QTreeWidget>
 
 #include "platform/Application.h"
+#include "platform/BevelButton.h"
+#include "platform/Canvas.h"
+#include "platform/PopupMenu.h"
 #include "platform/CheckBox.h"
 #include "platform/DisclosureTriangle.h"
 #include "platform/Label.h"
@@ -339,6 +345,117 @@ TEST_F(ControlsQt, NoModelCallReachesAGoneWidget) {
     kept->setCaption("Still here");
     kept->setBounds(1, 2, 3, 4);
     kept->userClick();
+}
+
+} // namespace
+
+namespace {
+
+// The About window's way with links: labels that track the pointer, and a
+// press in the window (over a label too) that the window handles.
+class Links : public fw::Window {
+public:
+    std::shared_ptr<fw::Label> link;
+    std::shared_ptr<fw::Canvas> picture;
+    std::shared_ptr<fw::BevelButton> add;
+    std::shared_ptr<fw::PopupMenu> popup;
+    std::vector<std::string> events;
+
+    bool MouseDown(int x, int y) override {
+        events.push_back("Window.MouseDown " + std::to_string(x) + "," + std::to_string(y));
+        return false;
+    }
+
+protected:
+    void Layout() override {
+        setWidth(300);
+        setHeight(200);
+    }
+    void CreateControls() override {
+        link = addControl<fw::Label>("Link");
+        link->setBounds(20, 20, 150, 20);
+        link->setText("<https://www.velloran.example>");
+        link->onMouseEnter = [this] { link->setUnderline(true); events.push_back("Link.MouseEnter"); };
+        link->onMouseExit = [this] { link->setUnderline(false); events.push_back("Link.MouseExit"); };
+        picture = addControl<fw::Canvas>("Picture");
+        picture->setBounds(200, 20, 40, 40);
+        picture->onMouseDown = [this](int x, int y) {
+            events.push_back("Picture.MouseDown " + std::to_string(x) + "," + std::to_string(y));
+            return true;
+        };
+        add = addControl<fw::BevelButton>("Add");
+        add->setBounds(20, 100, 50, 22);
+        add->setCaption("Add");
+        add->setHasMenu(true);
+        add->onAction = [this] { events.push_back("Add.Action " + add->MenuText()); };
+        popup = addControl<fw::PopupMenu>("Popup");
+        popup->setBounds(100, 100, 120, 22);
+        popup->onChange = [this] { events.push_back("Popup.Change " + popup->Text()); };
+    }
+};
+
+TEST_F(ControlsQt, PointerAndPressesReachLabelsCanvasesAndTheWindow) {
+    auto w = fw::Window::create<Links>();
+    QWidget* content = widgetOf(*w->link)->parentWidget();
+    QTest::mouseMove(content, QPoint(5, 5));
+    QTest::mouseMove(content, QPoint(30, 30)); // over the link
+    EXPECT_TRUE(widgetOf(*w->link)->font().underline());
+    QTest::mouseClick(widgetOf(*w->link), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(content, QPoint(5, 150)); // off it
+    EXPECT_FALSE(widgetOf(*w->link)->font().underline());
+    QTest::mouseClick(widgetOf(*w->picture), Qt::LeftButton, {}, QPoint(4, 6));
+    EXPECT_EQ(w->events, (std::vector<std::string>{"Link.MouseEnter", "Window.MouseDown 30,30", "Link.MouseExit",
+                                                   "Picture.MouseDown 4,6"}));
+}
+
+TEST_F(ControlsQt, ABackdropShowsAndItsWhiteLetsTheWindowThrough) {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) image.setPixel(x, y, qRgb(200, 0, 0));
+    const QString path = QStringLiteral(VELLORAN_BINARY_DIR "/screenshots/backdrop-test.png");
+    QDir().mkpath(QStringLiteral(VELLORAN_BINARY_DIR "/screenshots"));
+    ASSERT_TRUE(image.save(path));
+    auto picture = fw::Picture::Open(path.toStdString());
+    ASSERT_NE(picture, nullptr);
+
+    auto w = fw::Window::create<Links>();
+    w->setBackdrop(picture);
+    QWidget* content = widgetOf(*w->link)->parentWidget();
+    QImage shown = content->grab().toImage();
+    EXPECT_EQ(shown.pixel(5, 5), qRgb(200, 0, 0));
+    EXPECT_EQ(shown.pixel(30, 5), qRgb(255, 255, 255));
+    picture->setTransparent(1);
+    shown = content->grab().toImage();
+    EXPECT_EQ(shown.pixel(5, 5), qRgb(200, 0, 0));
+    EXPECT_EQ(shown.pixel(30, 5), shown.pixel(100, 150)); // the window's own background
+}
+
+TEST_F(ControlsQt, MenusOfBevelButtonsAndPopupsAreBuiltWhenTheyOpenAndCarryTheText) {
+    auto w = fw::Window::create<Links>();
+    w->add->AddRow("Mail");
+    w->add->AddRow("Safari & Co");
+    QTest::mouseClick(widgetOf(*w->add), Qt::LeftButton);
+    auto* menu = widgetOf(*w->add)->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[1]->text(), "Safari && Co");
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(w->add->MenuValue(), 1);
+
+    w->popup->AddRow("One");
+    w->popup->AddRow("Two");
+    w->popup->setListIndex(0);
+    auto* combo = static_cast<QComboBox*>(widgetOf(*w->popup));
+    EXPECT_EQ(combo->currentText(), "One");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(w->popup->ListIndex(), 1);
+    w->popup->RemoveRow(1);
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(w->events, (std::vector<std::string>{"Add.Action Safari & Co", "Popup.Change One", "Popup.Change Two",
+                                                   "Popup.Change "}));
 }
 
 } // namespace
