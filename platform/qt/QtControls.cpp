@@ -363,10 +363,8 @@ protected:
         } else if (p == "Heading") showHeadings(w);
         else if (p == "HasHeading") w->setHeaderHidden(!list_.HasHeading());
         else if (p == "Selection") showSelection(w);
-        else if (p == "ColumnWidths" || p == "Width") {
-            if (p == "Width") return false;
-            fitColumns(w);
-        } else if (p == "ScrollbarVertical")
+        else if (p == "ColumnWidths") fitColumns(w); // a new width refits on the resize event
+        else if (p == "ScrollbarVertical")
             w->setVerticalScrollBarPolicy(list_.ScrollbarVertical() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         else if (p == "ScrollbarHorizontal")
             w->setHorizontalScrollBarPolicy(list_.ScrollbarHorizontal() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
