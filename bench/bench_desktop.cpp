@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/helpers/xvfb.h"
 #include "platform/DarwinVMStatisticsMBS.h"
 #include "platform/Keyboard.h"
 #include "platform/MacGlobalIdleTimeMBS.h"
@@ -29,7 +30,7 @@ namespace {
 
 std::vector<pid_t> g_started;
 
-pid_t start(std::vector<std::string> args, const std::string& display, int keepFd = -1) {
+pid_t start(std::vector<std::string> args, const std::string& display) {
     std::vector<std::string> env{"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -40,7 +41,6 @@ pid_t start(std::vector<std::string> args, const std::string& display, int keepF
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    (void)keepFd;
     pid_t pid = -1;
     posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
@@ -49,16 +49,9 @@ pid_t start(std::vector<std::string> args, const std::string& display, int keepF
 }
 
 std::string startDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    start({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"}, "", fds[1]);
-    ::close(fds[1]);
-    std::string n;
-    char c;
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') n += c;
-    ::close(fds[0]);
-    return n.empty() ? "" : ":" + n;
+    const testhelp::Xvfb x = testhelp::startXvfb();
+    if (x.pid > 0) g_started.push_back(x.pid);
+    return x.display;
 }
 
 struct Fixture {

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/helpers/xvfb.h"
 #include "platform/ProcessMBS.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"
@@ -71,19 +72,11 @@ struct Spawned {
 class DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        std::string fd = std::to_string(fds[1]);
-        xvfb_ = spawn({"/usr/bin/Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {},
-                      false, fds[1]);
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        pollfd p{fds[0], POLLIN, 0};
-        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
-        display_ = ":" + number;
+        const testhelp::Xvfb x = testhelp::startXvfb();
+        if (x.pid > 0) started_.push_back(x.pid);
+        xvfb_ = x.pid;
+        ASSERT_FALSE(x.display.empty()) << "Xvfb gave no display";
+        display_ = x.display;
         spawn({"/usr/bin/openbox", "--sm-disable"});
         probe_ = XOpenDisplay(display_.c_str());
         ASSERT_NE(probe_, nullptr);

@@ -14,16 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/helpers/xvfb.h"
 #include "tests/qt_wm/XTestDisplay.h"
 
 extern char** environ;
 
 namespace {
 
-pid_t spawn(std::vector<std::string> args, int keepFd = -1) {
+pid_t spawn(std::vector<std::string> args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (keepFd < 0) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -40,22 +41,14 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
-    int fds[2];
-    if (::pipe(fds) != 0) return 2;
-    const pid_t xvfb = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                              "1024x768x24"},
-                             fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (xvfb < 0 || number.empty()) {
+    const testhelp::Xvfb x = testhelp::startXvfb();
+    const pid_t xvfb = x.pid;
+    if (x.display.empty()) {
         std::fprintf(stderr, "Xvfb gave no display\n");
+        if (xvfb > 0) ::kill(xvfb, SIGKILL);
         return 2;
     }
-    const std::string display = ":" + number;
+    const std::string display = x.display;
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     const pid_t wm = spawn({"/usr/bin/openbox", "--sm-disable"});
