@@ -1,6 +1,6 @@
 #pragma once
 // The one modal question dialog: a message, an icon and a row of buttons named
-// by a button specification ("D:OK|Auto Configure|C:Cancel"); Ask returns the
+// by a ButtonSpec ("D:OK|Auto Configure|C:Cancel"); Ask returns the
 // caption of the button pressed.
 #include <memory>
 #include <string>

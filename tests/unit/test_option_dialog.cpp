@@ -111,7 +111,7 @@ TEST_F(OptionDialogTest, AMiddleButtonWithALongCaptionIsWidenedAndHasNoRole) {
     EXPECT_TRUE(b[2].isCancel);
 }
 
-TEST_F(OptionDialogTest, AnEmptySpecificationGivesTheLoneErrorButtonAtItsDesignPlace) {
+TEST_F(OptionDialogTest, AnEmptyButtonSpecGivesTheLoneErrorButtonAtItsDesignPlace) {
     world.ui->answerKey(fw::Key::Return); // no default button: Return does nothing
     world.ui->answerKey(fw::Key::Escape); // nor Escape
     world.ui->answerButton("Error!");
