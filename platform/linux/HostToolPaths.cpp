@@ -16,8 +16,10 @@ const std::vector<HostToolPath>& hostToolPaths() {
 }
 
 namespace {
-bool startsWord(const std::string& s, size_t at) { return at == 0 || std::strchr(" \t\n;&|(`", s[at - 1]); }
-bool endsWord(const std::string& s, size_t at) { return at == s.size() || std::strchr(" \t\r\n;&|)`", s[at]); }
+// A double quote bounds a word too: the privileged runner hands its command to
+// sudo as sh -c "/usr/bin/renice 0 PID".
+bool startsWord(const std::string& s, size_t at) { return at == 0 || std::strchr(" \t\n;&|(`\"", s[at - 1]); }
+bool endsWord(const std::string& s, size_t at) { return at == s.size() || std::strchr(" \t\r\n;&|)`\"", s[at]); }
 } // namespace
 
 std::string mapHostToolPaths(const std::string& text, const std::string& partsDir,

@@ -487,6 +487,9 @@ TEST(HostTools, TheShellMapsTheProductsToolPathsToTheStandIns) {
     fw::Shell shell;
     shell.Execute("/usr/bin/dscl . -read /Users/root RealName");
     EXPECT_EQ(shell.Result(), "RealName: root\n");
+    // As the privileged runner hands a command to sudo: inside double quotes.
+    shell.Execute("/bin/sh -c \"/usr/bin/dscl . -read /Users/root RealName\"");
+    EXPECT_EQ(shell.Result(), "RealName: root\n");
     shell.Execute("/usr/bin/top -l 1 -n 1 -o cpu -stats pid,command,cpu | /usr/bin/tail -n 2");
     EXPECT_EQ(shell.Result().rfind("PID    COMMAND          %CPU\n", 0), 0u) << shell.Result();
     fw::installServices(previous);

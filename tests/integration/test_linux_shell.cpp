@@ -172,4 +172,8 @@ TEST(HostToolPaths, MapsOnlyWholeToolPathsAndQuotesTheStandIn) {
     EXPECT_EQ(mapHostToolPaths("/usr/bin/topx; x/usr/bin/top", "/p", table), "/usr/bin/topx; x/usr/bin/top");
     EXPECT_EQ(mapHostToolPaths("a;/usr/bin/id ann|/usr/bin/top", "/p", table), "a;'/p/id' ann|'/p/top'");
     EXPECT_EQ(mapHostToolPaths("/usr/bin/top", "/p", {}), "/usr/bin/top");
+    // The privileged runner's command line: the tool path stands inside double quotes.
+    EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo /bin/sh -c \"/usr/bin/top -l 1\" ; exit ; exit", "/p", table),
+              "/usr/bin/sudo /bin/sh -c \"'/p/top' -l 1\" ; exit ; exit");
+    EXPECT_EQ(mapHostToolPaths("sh -c \"/usr/bin/id\"", "/p", table), "sh -c \"'/p/id'\"");
 }
