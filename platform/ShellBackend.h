@@ -22,7 +22,8 @@ public:
     // The exit status once ended; -1 while running.
     virtual int exitCode() = 0;
     virtual void write(const std::string& bytes) = 0;
-    // Whether the terminal's echo is off (a silent password prompt). False
+    // Whether the terminal waits for a secret: line input with the echo off
+    // (a silent password prompt, not a shell editing its own line). False
     // without a terminal.
     virtual bool echoOff() = 0;
     virtual int pid() = 0;

@@ -142,7 +142,10 @@ public:
         termios t;
         // On Linux the master answers the terminal settings of the slave side.
         if (::tcgetattr(outFd_, &t) != 0) return false;
-        return (t.c_lflag & ECHO) == 0;
+        // A password prompt reads a whole line with the echo off. A shell that
+        // edits its own line (bash's readline) turns off line input as well
+        // and echoes itself: what is typed there is a command.
+        return (t.c_lflag & ECHO) == 0 && (t.c_lflag & ICANON) != 0;
     }
 
     int pid() override { return pid_; }

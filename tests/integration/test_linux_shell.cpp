@@ -142,6 +142,22 @@ TEST_F(LinuxShellTest, InteractiveDialogueThroughThePseudoTerminal) {
     EXPECT_EQ(openDescriptors(), fdsBefore);
 }
 
+TEST_F(LinuxShellTest, ALineEditingShellsPromptIsNoSilentPrompt) {
+    // bash edits its line itself: at its prompt the terminal's echo is off,
+    // yet what is typed there is a command, not a secret.
+    Shell sh;
+    sh.setMode(Shell::ModeInteractive);
+    sh.Execute("PS1='ready> ' exec bash --norc --noprofile -i");
+    std::string out;
+    ASSERT_TRUE(waitFor(sh, out, [&] { return out.find("ready> ") != std::string::npos; })) << out;
+    EXPECT_FALSE(sh.EchoOff());
+    sh.WriteLine("echo /usr/bin/top; exit");
+    ASSERT_TRUE(waitFor(sh, out, [&] { return !sh.IsRunning(); })) << out;
+    out += sh.ReadAll();
+    EXPECT_NE(out.find("/opt/parts/top\r\n"), std::string::npos)
+        << "the command went unmapped: " << ::testing::PrintToString(out);
+}
+
 TEST_F(LinuxShellTest, CloseEndsANeverEndingCommandAndAllItStarted) {
     const int fdsBefore = openDescriptors();
     int pid = 0;
