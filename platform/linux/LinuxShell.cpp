@@ -149,7 +149,9 @@ public:
     }
 
     int pid() override { return pid_; }
-    int outputFd() override { return outFd_; }
+    // None once the output has ended: a descriptor at its end is always
+    // readable, and a yield waiting on it would return at once.
+    int outputFd() override { return eof_ ? -1 : outFd_; }
 
     void close() override {
         if (pid_ <= 0) return;

@@ -116,6 +116,23 @@ TEST_F(LinuxShellTest, AsynchronousCommandPrintingAfterADelay) {
     sh.Close();
 }
 
+TEST_F(LinuxShellTest, YieldWaitsWhileACommandRunsWithItsOutputClosed) {
+    Shell sh;
+    sh.setMode(Shell::ModeAsynchronous);
+    sh.Execute("exec >/dev/null 2>&1; sleep 2");
+    std::string out;
+    // Its output has ended: a waiting loop's yield must still wait, not spin.
+    ASSERT_FALSE(waitFor(sh, out, [&] { return !sh.IsRunning(); }, milliseconds(300)));
+    int passes = 0;
+    for (const auto end = steady_clock::now() + milliseconds(100); steady_clock::now() < end; ++passes) {
+        sh.Poll();
+        loop->yieldFor(sh.OutputFd(), 250);
+    }
+    EXPECT_LT(passes, 1000) << "the yield returned at once";
+    EXPECT_TRUE(sh.IsRunning());
+    sh.Close();
+}
+
 TEST_F(LinuxShellTest, InteractiveDialogueThroughThePseudoTerminal) {
     const int fdsBefore = openDescriptors();
     {
