@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <climits>
 #include <string>
 
 #include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/PollEventLoop.h"
+#include "platform/linux/ProcFs.h"
 
 namespace fw::linux_backend {
 
@@ -16,10 +16,7 @@ std::string partsFolderPath() {
     // The bundle's Parts folder, found from the running executable: the
     // application runs from X.app/Contents/MacOS, the engine from inside
     // Parts/VelloranEngine.app. Other programs (tests) use the build tree's.
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) {
-        std::string dir(buf, size_t(n));
+    if (std::string dir = procfs::exePath(::getpid()); !dir.empty()) {
         dir.resize(dir.rfind('/'));
         const std::string macos = "/Contents/MacOS";
         if (dir.size() > macos.size() && dir.compare(dir.size() - macos.size(), macos.size(), macos) == 0) {

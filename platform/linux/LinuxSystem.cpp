@@ -4,11 +4,11 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/Exceptions.h"
+#include "platform/linux/ProcFs.h"
 
 namespace fw::linux_backend {
 
@@ -59,14 +59,8 @@ std::string LinuxSystem::specialFolderPath(SpecialFolderKind which) {
 }
 
 std::string LinuxSystem::executableDisplayName() {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) throw IOException("cannot read /proc/self/exe");
-    std::string path(buf, size_t(n));
-    // A deleted executable (replaced by a rebuild) reads "path (deleted)".
-    const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-        path.resize(path.size() - deleted.size());
+    const std::string path = procfs::exePath(::getpid());
+    if (path.empty()) throw IOException("cannot read /proc/self/exe");
     return path.substr(path.rfind('/') + 1);
 }
 

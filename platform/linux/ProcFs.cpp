@@ -153,6 +153,7 @@ std::string exePath(pid_t pid) {
     ssize_t n = ::readlink(link, buf, sizeof buf - 1);
     if (n <= 0) return {};
     std::string path(buf, static_cast<size_t>(n));
+    // An executable replaced on disk (by a rebuild, an update) reads "path (deleted)".
     static const std::string deleted = " (deleted)";
     if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
         path.resize(path.size() - deleted.size());
