@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "tests/helpers/xvfb.h"
+#include "platform/FolderItem.h"
 #include "platform/ProcessMBS.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"
@@ -55,12 +56,6 @@ bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit 
         std::this_thread::sleep_for(20ms);
     }
     return pred();
-}
-
-std::string quoteForShell(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
 }
 
 struct Spawned {
@@ -212,7 +207,7 @@ protected:
         }
         std::string statement = "tell application \"System Events\" to set visible of application process \"" +
                                 literal + "\" to " + (visible ? "true" : "false");
-        return kParts + "/osascript -e " + quoteForShell(statement);
+        return kParts + "/osascript -e " + fw::ShellQuote(statement);
     }
 
     bool exited(pid_t pid) {
@@ -441,15 +436,15 @@ TEST_F(DesktopTest, OpenStartsABundleDetachedWithoutArguments) {
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string bundle = std::string(dir) + "/Some Tool.app";
     const std::string macos = bundle + "/Contents/MacOS";
-    ASSERT_EQ(sh("mkdir -p " + quoteForShell(macos)).status, 0);
+    ASSERT_EQ(sh("mkdir -p " + fw::ShellQuote(macos)).status, 0);
     const std::string report = std::string(dir) + "/started";
     {
         std::ofstream script(macos + "/Some Tool");
-        script << "#!/bin/sh\necho \"$$ $#\" > " << quoteForShell(report) << ".tmp\nmv " << quoteForShell(report)
-               << ".tmp " << quoteForShell(report) << "\nexec sleep 30\n";
+        script << "#!/bin/sh\necho \"$$ $#\" > " << fw::ShellQuote(report) << ".tmp\nmv " << fw::ShellQuote(report)
+               << ".tmp " << fw::ShellQuote(report) << "\nexec sleep 30\n";
     }
     ::chmod((macos + "/Some Tool").c_str(), 0755);
-    auto r = sh(kParts + "/open " + quoteForShell(bundle));
+    auto r = sh(kParts + "/open " + fw::ShellQuote(bundle));
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_TRUE(waitFor([&] { return std::ifstream(report).good(); }));
     int pid = 0, args = -1;
@@ -457,8 +452,8 @@ TEST_F(DesktopTest, OpenStartsABundleDetachedWithoutArguments) {
     if (pid > 0) detached_.push_back(pid);
     EXPECT_GT(pid, 0);
     EXPECT_EQ(args, 0);
-    EXPECT_EQ(sh(kParts + "/open " + quoteForShell(std::string(dir) + "/missing.app")).status, 1);
-    sh("rm -rf " + quoteForShell(dir));
+    EXPECT_EQ(sh(kParts + "/open " + fw::ShellQuote(std::string(dir) + "/missing.app")).status, 1);
+    sh("rm -rf " + fw::ShellQuote(dir));
 }
 
 TEST(HostTools, IdAndDsclAnswerFromThePasswdDatabase) {
