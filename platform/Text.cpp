@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/Utf8.h"
+
 namespace fw {
 
 namespace {
@@ -204,14 +206,10 @@ std::string Chr(uint32_t c) {
 uint32_t Asc(std::string_view s) {
     if (s.empty()) return 0;
     const auto b0 = uint8_t(s[0]);
-    int len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-    if (len <= 1 || size_t(len) > s.size()) return b0;
+    const size_t len = utf8::charLength(s, 0); // 1 for a stray or cut-short byte
+    if (len == 1) return b0;
     uint32_t c = b0 & (0x7F >> len);
-    for (int i = 1; i < len; ++i) {
-        const auto b = uint8_t(s[size_t(i)]);
-        if ((b & 0xC0) != 0x80) return b0;
-        c = (c << 6) | (b & 0x3F);
-    }
+    for (size_t i = 1; i < len; ++i) c = (c << 6) | (uint8_t(s[i]) & 0x3F);
     return c;
 }
 
