@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -117,6 +118,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "The file %s does not exist.\n", target.c_str());
         return 1;
     }
+    // The program starts in "/": a path relative to our folder would miss it there.
+    std::error_code ec;
+    if (auto absolute = std::filesystem::absolute(program, ec); !ec) program = absolute.string();
     const char* const args[] = {program.c_str(), nullptr};
     return launch(args) ? 0 : 1;
 }

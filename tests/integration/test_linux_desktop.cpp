@@ -444,14 +444,20 @@ TEST_F(DesktopTest, OpenStartsABundleDetachedWithoutArguments) {
                << ".tmp " << fw::ShellQuote(report) << "\nexec sleep 30\n";
     }
     ::chmod((macos + "/Some Tool").c_str(), 0755);
-    auto r = sh(kParts + "/open " + fw::ShellQuote(bundle));
-    EXPECT_EQ(r.status, 0) << r.output;
-    ASSERT_TRUE(waitFor([&] { return std::ifstream(report).good(); }));
-    int pid = 0, args = -1;
-    std::ifstream(report) >> pid >> args;
-    if (pid > 0) detached_.push_back(pid);
-    EXPECT_GT(pid, 0);
-    EXPECT_EQ(args, 0);
+    // By its full path, and by a path relative to the working folder.
+    for (const std::string& command : {kParts + "/open " + fw::ShellQuote(bundle),
+                                       "cd " + fw::ShellQuote(dir) + " && " + kParts + "/open 'Some Tool.app'"}) {
+        SCOPED_TRACE(command);
+        ::unlink(report.c_str());
+        auto r = sh(command);
+        EXPECT_EQ(r.status, 0) << r.output;
+        ASSERT_TRUE(waitFor([&] { return std::ifstream(report).good(); }));
+        int pid = 0, args = -1;
+        std::ifstream(report) >> pid >> args;
+        if (pid > 0) detached_.push_back(pid);
+        EXPECT_GT(pid, 0);
+        EXPECT_EQ(args, 0);
+    }
     EXPECT_EQ(sh(kParts + "/open " + fw::ShellQuote(std::string(dir) + "/missing.app")).status, 1);
     sh("rm -rf " + fw::ShellQuote(dir));
 }
