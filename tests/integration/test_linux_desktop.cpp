@@ -352,7 +352,9 @@ TEST_F(DesktopTest, ALostDisplayConnectionDoesNotEndTheProgram) {
 }
 
 TEST_F(DesktopTest, TopListsTheBurningClientFirst) {
-    pid_t burner = client("Burner", {"--burn", "1"});
+    // Two burning threads: busier than any single-threaded process (a
+    // compiler, say) that shares the machine with the test.
+    pid_t burner = client("Burner", {"--burn", "2"});
     auto r = sh(kParts + "/top -l 2 -n 11 -o cpu -stats pid,command,cpu -user `/usr/bin/whoami`");
     ASSERT_EQ(r.status, 0) << r.output;
     // The second sample: after its column header, the busiest process first.
@@ -368,7 +370,7 @@ TEST_F(DesktopTest, TopListsTheBurningClientFirst) {
     std::istringstream(line) >> pid >> command >> cpu;
     EXPECT_EQ(pid, burner) << r.output;
     EXPECT_GT(cpu, 50.0);
-    EXPECT_LT(cpu, 150.0);
+    EXPECT_LT(cpu, 250.0);
 
     auto bad = sh(kParts + "/top -user");
     EXPECT_NE(bad.output.find("/usr/bin/top usage:"), std::string::npos);
