@@ -33,6 +33,9 @@ void QtEventLoop::timerArmed() {
 
 void QtEventLoop::drive() {
     pendingDue_ = -1; // this shot is spent; later ones may still come, harmlessly
+    // A call or timer action of this pass may open a modal loop: a shot for
+    // what falls due next keeps the timers running inside it.
+    if (const int64_t due = nextDue(); due >= 0) scheduleAt(due);
     runPosted();
     const int64_t due = fireDueTimers();
     if (due >= 0) scheduleAt(due);

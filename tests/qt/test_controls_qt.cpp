@@ -326,6 +326,35 @@ TEST_F(ControlsQt, AModalQuestionInsideATimerHandlerReturns) {
     EXPECT_EQ(answer, "Cancel");
 }
 
+TEST_F(ControlsQt, TimersKeepFiringWhileAQuestionOfASingleShotTimerIsOpen) {
+    // The ticker falls due after the asker; only the asker's pass is on the
+    // way when the question opens.
+    fw::Timer asker, ticker;
+    int ticks = 0;
+    std::string answer;
+    ticker.setPeriod(15);
+    ticker.onAction = [&] {
+        if (++ticks == 3)
+            if (auto d = fw::Window::find<OptionDialog>()) QTest::keyClick(widgetOf(*d), Qt::Key_Escape);
+    };
+    asker.setPeriod(5);
+    asker.onAction = [&] {
+        answer = OptionDialog::Instance()->Ask("Go on?", "", "D:OK|C:Cancel", "", false);
+        fw::Quit();
+    };
+    loop->post([&] {
+        asker.setMode(fw::Timer::ModeSingle);
+        ticker.setMode(fw::Timer::ModeMultiple);
+    });
+    // Should the ticker never come, the question still ends.
+    QTimer::singleShot(2000, [] {
+        if (auto d = fw::Window::find<OptionDialog>()) QTest::keyClick(widgetOf(*d), Qt::Key_Return);
+    });
+    loop->run();
+    EXPECT_EQ(answer, "Cancel");
+    EXPECT_GE(ticks, 3);
+}
+
 TEST_F(ControlsQt, NoModelCallReachesAGoneWidget) {
     std::shared_ptr<fw::PushButton> kept;
     QPointer<QWidget> widget;
