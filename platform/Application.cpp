@@ -11,6 +11,7 @@ namespace fw {
 
 namespace {
 Application* currentApp = nullptr;
+int modalRuns = 0;
 } // namespace
 
 Application::Application() { currentApp = this; }
@@ -50,18 +51,31 @@ bool Application::runMenuHandler(const std::string& itemName) {
 void Application::Quit() {
     if (quitPending_ || quit_) return;
     quitPending_ = true;
+    postQuit();
+}
+
+void Application::postQuit() {
     eventLoop().post([this, alive = alive_] {
         if (*alive) runQuit();
     });
 }
 
+Application::ModalRun::ModalRun() { ++modalRuns; }
+
+Application::ModalRun::~ModalRun() {
+    --modalRuns;
+    auto* app = currentApp;
+    if (!app || !app->quitAfterModal_ || !services().loop) return;
+    app->quitAfterModal_ = false;
+    app->postQuit();
+}
+
 void Application::runQuit() {
-    // Only the main loop handles a quit: inside a nested pump (a waiting loop
-    // or a modal question) it waits for that to end.
+    // Only the main loop handles a quit: inside a nested pump (a waiting loop)
+    // it comes again from the next pass, inside a modal run once that ends.
     if (EventLoop::handlerDepth() > 1) {
-        eventLoop().post([this, alive = alive_] {
-            if (*alive) runQuit();
-        });
+        if (modalRuns > 0) quitAfterModal_ = true;
+        else postQuit();
         return;
     }
     std::vector<std::shared_ptr<Window>> order;

@@ -32,7 +32,8 @@ public:
     virtual void detach(Window&) {}
 
     // Runs a modal loop for the window, already visible in front, until it is
-    // hidden or closed.
+    // hidden or closed. The caller (Window::ShowModal, MsgBox) counts the run
+    // as a nesting level of the event loop.
     virtual void runModal(Window& window) = 0;
     // A notice with one OK button.
     virtual void messageBox(const std::string& message) = 0;

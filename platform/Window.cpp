@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/Application.h"
 #include "platform/EventLoop.h"
 #include "platform/PushButton.h"
 #include "platform/Services.h"
@@ -171,6 +172,7 @@ void Window::ShowModal() {
     if (closed_) return;
     auto keep = shared_from_this();
     Show();
+    Application::ModalRun run;
     enterModal();
     struct Leave {
         Window* w;

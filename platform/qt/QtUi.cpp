@@ -14,7 +14,6 @@
 #include <functional>
 
 #include "platform/Application.h"
-#include "platform/EventLoop.h"
 #include "platform/MenuBar.h"
 #include "platform/Window.h"
 #include "platform/qt/QtControls.h"
@@ -149,7 +148,6 @@ bool QtUi::handleShortcut(QKeyEvent* event) {
 }
 
 void QtUi::runModal(Window& window) {
-    EventLoop::NestedScope modal;
     auto keep = window.shared_from_this();
     QPointer<QWidget> top = widgetOf(window);
     if (top) {

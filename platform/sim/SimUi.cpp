@@ -48,7 +48,6 @@ std::string describeWindow(const Window& window) {
 }
 
 void SimUi::runModal(Window& window) {
-    EventLoop::NestedScope modal;
     auto keep = window.shared_from_this();
     if (onModal) onModal(window);
     auto open = [&] { return window.Visible() && !window.isClosed(); };

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <time.h>
 
 #include "platform/Application.h"
 #include "platform/BevelButton.h"
@@ -353,6 +354,40 @@ TEST_F(ControlsQt, TimersKeepFiringWhileAQuestionOfASingleShotTimerIsOpen) {
     loop->run();
     EXPECT_EQ(answer, "Cancel");
     EXPECT_GE(ticks, 3);
+}
+
+TEST_F(ControlsQt, AQuitAskedForDuringAQuestionWaitsForItWithoutSpinning) {
+    fw::Application app;
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    double cpuWhileWaiting = -1;
+    std::string answer;
+    fw::Timer asker;
+    asker.setPeriod(5);
+    asker.onAction = [&] {
+        whenModal<OptionDialog>([&](OptionDialog& d) {
+            app.Quit();
+            const double start = cpu();
+            QElapsedTimer clock;
+            clock.start();
+            QTimer::singleShot(300, [&, start, clock, dialog = &d]() mutable {
+                cpuWhileWaiting = (cpu() - start) / (double(clock.elapsed()) / 1000.0);
+                QTest::keyClick(widgetOf(*dialog), Qt::Key_Escape);
+            });
+        });
+        answer = OptionDialog::Instance()->Ask("Go on?", "", "D:OK|C:Cancel", "", false);
+        EXPECT_FALSE(app.hasQuit()); // not inside the question
+    };
+    asker.setMode(fw::Timer::ModeSingle);
+    loop->run();
+    EXPECT_EQ(answer, "Cancel");
+    EXPECT_TRUE(app.hasQuit());
+    // Waiting for the question costs the main thread next to nothing.
+    EXPECT_GE(cpuWhileWaiting, 0);
+    EXPECT_LT(cpuWhileWaiting, 0.3);
 }
 
 TEST_F(ControlsQt, NoModelCallReachesAGoneWidget) {
