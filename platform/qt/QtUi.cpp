@@ -181,8 +181,12 @@ void QtUi::modalStateChanged(Window& window) {
 void QtUi::messageBox(const std::string& message) {
     QWidget* parent = nullptr;
     if (auto front = Window::frontWindow()) parent = widgetOf(*front);
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), toQt(message), QMessageBox::Ok, parent);
-    box.exec();
+    // The window behind may close, and take its children along, while the
+    // box is up: the box is not ours to delete then.
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(), toQt(message), QMessageBox::Ok, parent);
+    box->exec();
+    delete box.data();
 }
 
 void QtUi::beep() { QApplication::beep(); }

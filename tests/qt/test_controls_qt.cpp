@@ -25,6 +25,7 @@
 #include "platform/Label.h"
 #include "platform/Listbox.h"
 #include "platform/MenuBar.h"
+#include "platform/MsgBox.h"
 #include "platform/PushButton.h"
 #include "platform/TextArea.h"
 #include "platform/TextField.h"
@@ -388,6 +389,29 @@ TEST_F(ControlsQt, AQuitAskedForDuringAQuestionWaitsForItWithoutSpinning) {
     // Waiting for the question costs the main thread next to nothing.
     EXPECT_GE(cpuWhileWaiting, 0);
     EXPECT_LT(cpuWhileWaiting, 0.3);
+}
+
+TEST_F(ControlsQt, AMessageBoxOutlivesTheWindowItWasShownOver) {
+    std::weak_ptr<Form> form = fw::Window::create<Form>();
+    fw::Timer closer;
+    closer.setPeriod(10);
+    closer.onAction = [&] {
+        if (auto w = form.lock()) w->Close();
+    };
+    bool answered = false;
+    loop->post([&] {
+        closer.setMode(fw::Timer::ModeSingle);
+        // Should the box outlive its window, it is answered all the same.
+        QTimer::singleShot(100, [] {
+            if (auto* box = QApplication::activeModalWidget()) QTest::keyClick(box, Qt::Key_Return);
+        });
+        fw::MsgBox("The window behind goes.");
+        answered = true;
+        fw::Quit();
+    });
+    loop->run();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(form.expired());
 }
 
 TEST_F(ControlsQt, NoModelCallReachesAGoneWidget) {
