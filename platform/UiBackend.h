@@ -54,6 +54,13 @@ public:
         std::shared_ptr<MenuBar> menuBar;
     };
     Session& session() { return session_; }
+    // Closes nothing, runs no event: drops the windows and the menu bar (the
+    // end of a test; the end of the program, while the widgets can still go).
+    void discardWindows() {
+        session_.windows.clear();
+        session_.active.reset();
+        session_.menuBar.reset();
+    }
 
 private:
     Session session_;

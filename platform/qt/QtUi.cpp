@@ -86,12 +86,6 @@ QtUi::QtUi() : context_(std::make_unique<QObject>()) {
 
 QtUi::~QtUi() { discardWindows(); }
 
-void QtUi::discardWindows() {
-    session().windows.clear();
-    session().active.reset();
-    session().menuBar.reset();
-}
-
 void QtUi::attach(Window& window) {
     auto peer = std::make_unique<WindowPeer>(*this, window);
     WindowPeer* w = peer.get();

@@ -44,10 +44,6 @@ public:
     int lineHeight(const Font& font) override;
     std::shared_ptr<Picture> colorIcon(int number) override;
 
-    // Closes nothing, runs no event: drops the session's windows and menu bar,
-    // and with them their widgets (before the QApplication goes).
-    void discardWindows();
-
     // For the peers.
     void windowPeerCreated(WindowPeer* peer);
     void windowPeerGone(WindowPeer* peer);

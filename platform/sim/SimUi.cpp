@@ -15,12 +15,6 @@ namespace fw::sim {
 
 SimUi::~SimUi() = default;
 
-void SimUi::discardWindows() {
-    session().windows.clear();
-    session().active.reset();
-    session().menuBar.reset();
-}
-
 int SimUi::width(size_t characters, int size) {
     if (size == 0) size = 12;
     return int(std::lround(double(characters) * size * 0.6));

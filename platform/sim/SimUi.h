@@ -49,9 +49,6 @@ public:
     // Colour icon resources by number.
     std::map<int, std::shared_ptr<Picture>> colorIcons;
 
-    // Closes nothing, runs no event: drops every window (end of a test).
-    void discardWindows();
-
     void runModal(Window& window) override;
     void messageBox(const std::string& message) override { messages.push_back(message); }
     void beep() override { ++beeps; }
