@@ -31,6 +31,7 @@
 #include "platform/PushButton.h"
 #include "platform/Services.h"
 #include "platform/TextArea.h"
+#include "platform/Text.h"
 #include "platform/TextField.h"
 #include "platform/qt/QtControls.h"
 #include "platform/qt/QtPeers.h"
@@ -295,15 +296,8 @@ private:
 };
 
 // "25%,75%", "40,*", "" (equal shares): widths in pixels for the available width.
-std::vector<int> columnWidths(const std::string& spec, int columns, int available) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= spec.size() && !spec.empty()) {
-        const size_t comma = spec.find(',', start);
-        parts.push_back(spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
+std::vector<int> columnWidths(const std::string& widthsText, int columns, int available) {
+    const std::vector<std::string> parts = Split(widthsText, ",");
     std::vector<int> widths(size_t(columns), -1);
     int used = 0;
     for (int i = 0; i < columns; ++i) {

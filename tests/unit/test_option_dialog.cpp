@@ -131,7 +131,7 @@ TEST_F(OptionDialogTest, AnEmptyButtonSpecGivesTheLoneErrorButtonAtItsDesignPlac
 
 TEST_F(OptionDialogTest, RolePrefixesAreReadAsTheyStand) {
     struct Case {
-        std::string spec, caption;
+        std::string buttons, caption;
         bool isDefault, isCancel;
     };
     const Case cases[] = {
@@ -147,10 +147,10 @@ TEST_F(OptionDialogTest, RolePrefixesAreReadAsTheyStand) {
         {"a", "a", false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.buttons);
         shown.clear();
         world.ui->answerButton(c.caption);
-        EXPECT_EQ(ask(c.spec), c.caption);
+        EXPECT_EQ(ask(c.buttons), c.caption);
         ASSERT_EQ(shown.at(0).buttons.size(), 1u);
         EXPECT_EQ(shown[0].buttons[0].isDefault, c.isDefault);
         EXPECT_EQ(shown[0].buttons[0].isCancel, c.isCancel);
@@ -177,18 +177,18 @@ TEST_F(OptionDialogTest, TooWideARowWidensTheWindowByAbsXPlus12) {
     ask("A|B|" + fourteen);
     EXPECT_EQ(shown[0].width, 304 + 17);
 
-    for (const std::string spec : {"OK|Cancel", "A|B|C", "A|B|Nineteen characters",
+    for (const std::string buttons : {"OK|Cancel", "A|B|C", "A|B|Nineteen characters",
                                    "A much longer caption here|Another long caption|OK"}) {
-        SCOPED_TRACE(spec);
+        SCOPED_TRACE(buttons);
         shown.clear();
-        const std::string first = spec.substr(0, spec.find('|'));
+        const std::string first = buttons.substr(0, buttons.find('|'));
         world.ui->answerButton(first);
-        EXPECT_EQ(ask(spec), first);
+        EXPECT_EQ(ask(buttons), first);
         int x = 304;
         size_t start = 0;
         for (;;) {
-            const size_t bar = spec.find('|', start);
-            x -= buttonWidth(spec.substr(start, bar == std::string::npos ? bar : bar - start)) + 12;
+            const size_t bar = buttons.find('|', start);
+            x -= buttonWidth(buttons.substr(start, bar == std::string::npos ? bar : bar - start)) + 12;
             if (bar == std::string::npos) break;
             start = bar + 1;
         }
