@@ -23,6 +23,13 @@ std::string num(int64_t n) { return fw::Str(n); }
 // Field n (from 1) of a comma-separated text read as a number; 0 when missing.
 int numberField(const std::string& text, int n) { return int(fw::Val(fw::NthField(text, ",", n))); }
 
+// The stored forms: "red,green,blue" and "left,top,width,height".
+std::string colorText(fw::Color c) { return num(c.Red) + "," + num(c.Green) + "," + num(c.Blue); }
+
+std::string boundsText(const fw::Window& w) {
+    return num(w.Left()) + "," + num(w.Top()) + "," + num(w.Width()) + "," + num(w.Height());
+}
+
 std::string cellKey(const std::string& name, int row, int column) {
     return name + " Cell(" + num(row) + "," + num(column) + ")";
 }
@@ -32,12 +39,11 @@ std::string cellKey(const std::string& name, int row, int column) {
 // Colour, folder item and window.
 
 void PreferencesItem::SetPrefColor(const std::string& name, fw::Color value) {
-    SetPrefString(name, num(value.Red) + "," + num(value.Green) + "," + num(value.Blue));
+    SetPrefString(name, colorText(value));
 }
 
 fw::Color PreferencesItem::GetPrefColor(const std::string& name, fw::Color defaultValue) {
-    const std::string text = GetPrefString(
-        name, num(defaultValue.Red) + "," + num(defaultValue.Green) + "," + num(defaultValue.Blue));
+    const std::string text = GetPrefString(name, colorText(defaultValue));
     auto component = [&](int n) { return std::clamp(numberField(text, n), 0, 255); };
     return fw::RGB(component(1), component(2), component(3));
 }
@@ -62,14 +68,12 @@ void PreferencesItem::SetPrefWindow(const std::string& name, fw::Window* window)
         DeletePref(name);
         return;
     }
-    SetPrefString(name, num(window->Left()) + "," + num(window->Top()) + "," + num(window->Width()) + "," +
-                            num(window->Height()));
+    SetPrefString(name, boundsText(*window));
 }
 
 void PreferencesItem::GetPrefWindow(const std::string& name, fw::Window* window) {
     fw::Window& w = need(window);
-    const std::string text =
-        GetPrefString(name, num(w.Left()) + "," + num(w.Top()) + "," + num(w.Width()) + "," + num(w.Height()));
+    const std::string text = GetPrefString(name, boundsText(w));
     w.setLeft(numberField(text, 1));
     w.setTop(numberField(text, 2));
     w.setWidth(numberField(text, 3));
