@@ -11,7 +11,6 @@ namespace fw {
 
 namespace {
 Application* currentApp = nullptr;
-int modalRuns = 0;
 } // namespace
 
 Application::Application() { currentApp = this; }
@@ -51,33 +50,14 @@ bool Application::runMenuHandler(const std::string& itemName) {
 void Application::Quit() {
     if (quitPending_ || quit_) return;
     quitPending_ = true;
-    postQuit();
-}
-
-void Application::postQuit() {
-    eventLoop().post([this, alive = alive_] {
+    // Only the main loop handles a quit, never a waiting loop's pump or a
+    // modal loop: it waits until they have returned.
+    eventLoop().postAtTopLevel([this, alive = alive_] {
         if (*alive) runQuit();
     });
 }
 
-Application::ModalRun::ModalRun() { ++modalRuns; }
-
-Application::ModalRun::~ModalRun() {
-    --modalRuns;
-    auto* app = currentApp;
-    if (!app || !app->quitAfterModal_ || !services().loop) return;
-    app->quitAfterModal_ = false;
-    app->postQuit();
-}
-
 void Application::runQuit() {
-    // Only the main loop handles a quit: inside a nested pump (a waiting loop)
-    // it comes again from the next pass, inside a modal run once that ends.
-    if (EventLoop::handlerDepth() > 1) {
-        if (modalRuns > 0) quitAfterModal_ = true;
-        else postQuit();
-        return;
-    }
     std::vector<std::shared_ptr<Window>> order;
     for (auto& w : Window::openWindows())
         if (w->Visible()) order.push_back(w);

@@ -67,29 +67,12 @@ public:
     // The quit protocol has run to its end.
     bool hasQuit() const { return quit_; }
 
-    // A modal run (a modal window's, a message box's) for as long as it
-    // lives: a nesting level of the event loop. A quit asked for meanwhile
-    // waits for the run to end; retried from the modal loop, it would come
-    // round again at once, over and over.
-    class ModalRun {
-    public:
-        ModalRun();
-        ~ModalRun();
-        ModalRun(const ModalRun&) = delete;
-        ModalRun& operator=(const ModalRun&) = delete;
-
-    private:
-        EventLoop::NestedScope nested_;
-    };
-
 private:
-    void postQuit();
     void runQuit();
     std::map<std::string, std::function<bool()>> menuHandlers_;
     bool active_ = false;
     bool quitPending_ = false;
     bool quit_ = false;
-    bool quitAfterModal_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -16,6 +16,11 @@ void EventLoop::post(std::function<void()> fn) {
     wake();
 }
 
+void EventLoop::postAtTopLevel(std::function<void()> fn) {
+    topLevel_.push_back(std::move(fn));
+    wake();
+}
+
 void EventLoop::arm(Timer* timer, int64_t dueMicros) {
     disarm(timer);
     Key k{dueMicros, ++seq_};
@@ -52,9 +57,13 @@ int64_t EventLoop::fireDueTimers() {
 }
 
 bool EventLoop::runPosted() {
-    if (posted_.empty()) return false;
     std::deque<std::function<void()>> batch;
     batch.swap(posted_);
+    if (handlerDepth() == 0) {
+        for (auto& fn : topLevel_) batch.push_back(std::move(fn));
+        topLevel_.clear();
+    }
+    if (batch.empty()) return false;
     for (auto& fn : batch) dispatch("posted call", fn);
     return true;
 }
@@ -67,15 +76,26 @@ void EventLoop::pumpEvents() {
 
 namespace {
 int depth = 0;
+} // namespace
+
+// Back at the loop's own level, the calls that waited for it are due: the
+// loop may be asleep, so it is woken for them.
+void leaveHandlerLevel() {
+    if (--depth > 0) return;
+    auto* loop = services().loop.get();
+    if (loop && !loop->topLevel_.empty()) loop->wake();
+}
+
+namespace {
 struct DepthGuard {
     DepthGuard() { ++depth; }
-    ~DepthGuard() { --depth; }
+    ~DepthGuard() { leaveHandlerLevel(); }
 };
 } // namespace
 
 int EventLoop::handlerDepth() { return depth; }
 EventLoop::NestedScope::NestedScope() { ++depth; }
-EventLoop::NestedScope::~NestedScope() { --depth; }
+EventLoop::NestedScope::~NestedScope() { leaveHandlerLevel(); }
 
 void EventLoop::dispatch(const std::string& what, const std::function<void()>& fn) {
     DepthGuard guard;

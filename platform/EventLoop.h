@@ -37,6 +37,9 @@ public:
 
     // A call to make from the loop, never inside the caller's stack.
     void post(std::function<void()> fn);
+    // A call to make only from the loop itself, with no handler on the stack:
+    // nested pumps and modal loops leave it waiting until they have returned.
+    void postAtTopLevel(std::function<void()> fn);
 
     // Timers (used by Timer itself).
     void arm(Timer* timer, int64_t dueMicros);
@@ -52,7 +55,7 @@ public:
     // pump or modal loop.
     static int handlerDepth();
     // Counts a modal loop as a nesting level for as long as it lives.
-    class NestedScope {
+    class [[nodiscard]] NestedScope {
     public:
         NestedScope();
         ~NestedScope();
@@ -85,6 +88,8 @@ private:
     std::map<const Timer*, Key> index_;
     uint64_t seq_ = 0;
     std::deque<std::function<void()>> posted_;
+    std::deque<std::function<void()>> topLevel_;
+    friend void leaveHandlerLevel();
     bool stopRequested_ = false;
     uint64_t pumpCount_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include "platform/EventLoop.h"
 #include "platform/MsgBox.h"
 #include "platform/Services.h"
 #include "platform/UiBackend.h"
@@ -6,7 +6,7 @@
 namespace fw {
 
 void MsgBox(const std::string& message) {
-    Application::ModalRun modal;
+    EventLoop::NestedScope modal;
     uiBackend().messageBox(message);
 }
 

@@ -172,7 +172,7 @@ void Window::ShowModal() {
     if (closed_) return;
     auto keep = shared_from_this();
     Show();
-    Application::ModalRun run;
+    EventLoop::NestedScope modal;
     enterModal();
     struct Leave {
         Window* w;

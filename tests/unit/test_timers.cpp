@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -103,4 +104,23 @@ TEST(Timers, TimerDestroyedByItsOwnActionIsSafe) {
     t->setMode(Timer::ModeMultiple);
     world.loop->advanceMillis(50);
     EXPECT_TRUE(ran);
+}
+
+TEST(EventLoop, TopLevelCallWaitsOutPumpsAndModalScopesInsideHandlers) {
+    fw::sim::SimWorld world;
+    Timer t;
+    std::vector<std::string> log;
+    t.onAction = [&] {
+        world.loop->postAtTopLevel([&] { log.push_back("top-level call"); });
+        world.loop->pumpEvents();
+        {
+            fw::EventLoop::NestedScope modal;
+            world.loop->pumpEvents();
+        }
+        log.push_back("action returned");
+    };
+    t.setPeriod(100);
+    t.setMode(Timer::ModeSingle);
+    world.loop->advanceMillis(100);
+    EXPECT_EQ(log, (std::vector<std::string>{"action returned", "top-level call"}));
 }
