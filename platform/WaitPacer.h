@@ -1,0 +1,30 @@
+#pragma once
+// Paces a waiting loop that polls something on the main thread (a shell's
+// output, a privileged dialogue): each pass yields briefly instead of spinning
+// a core, and the loop is told when to let the pending events run.
+#include <cstdint>
+
+namespace fw {
+
+class WaitPacer {
+public:
+    static constexpr int kYieldMicros = 250;
+    static constexpr uint64_t kPassesPerPump = 10000;
+    static constexpr int64_t kPumpMillis = 100;
+
+    WaitPacer();
+
+    // One pass: waits at most kYieldMicros for fd (when not negative) to have
+    // something to read, handling no events. True when the caller should pump
+    // events now: kPassesPerPump passes or kPumpMillis since the last pump.
+    bool pass(int fd = -1);
+
+    uint64_t passes() const { return passes_; }
+
+private:
+    uint64_t passes_ = 0;
+    uint64_t sincePump_ = 0;
+    int64_t lastPumpMicros_ = 0;
+};
+
+} // namespace fw
