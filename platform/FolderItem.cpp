@@ -9,7 +9,10 @@
 #include <cstring>
 #include <random>
 
+#include <climits>
+
 #include "platform/BinaryStream.h"
+#include "platform/CFStringRef.h"
 #include "platform/Exceptions.h"
 #include "platform/Services.h"
 #include "platform/SystemBackend.h"
@@ -63,6 +66,28 @@ std::string ShellQuote(const std::string& text) {
 }
 
 std::string FolderItem::ShellPath() const { return ShellQuote(path_); }
+
+std::string FolderItem::URLPath() const {
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path_.data()),
+                                                           static_cast<CFIndex>(path_.size()), Directory());
+    std::string text = CFStringToText(CFURLGetString(url));
+    CFRelease(url);
+    return text;
+}
+
+std::shared_ptr<FolderItem> GetFolderItem(const std::string& path, int pathMode) {
+    if (pathMode == 1 || pathMode == 3)
+        return (!path.empty() && path[0] == '/') ? std::make_shared<FolderItem>(path) : nullptr;
+    if (pathMode != 2) return nullptr;
+    CFStringRef text = TextToCFString(path);
+    CFURLRef url = CFURLCreateWithString(nullptr, text.get(), nullptr);
+    std::string buffer(PATH_MAX, '\0');
+    const bool ok = CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(buffer.data()),
+                                                     static_cast<CFIndex>(buffer.size()));
+    CFRelease(url);
+    if (!ok || buffer[0] != '/') return nullptr;
+    return std::make_shared<FolderItem>(buffer.c_str());
+}
 
 bool FolderItem::Exists() const {
     struct stat st;

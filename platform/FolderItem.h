@@ -2,6 +2,7 @@
 // The framework's folder item: a path in the file system and what can be asked
 // of it. One real-file-system implementation serves every backend; only the
 // special folders come from the system backend. Failures raise IOException.
+#include <memory>
 #include <string>
 
 namespace fw {
@@ -21,6 +22,8 @@ public:
     std::string NativePath() const { return path_; }
     // The path quoted as one word for the shell.
     std::string ShellPath() const;
+    // The item as a file URL ("file:///a%20b"); a folder's ends in "/".
+    std::string URLPath() const;
 
     bool Exists() const;
     bool Directory() const;
@@ -53,6 +56,12 @@ public:
 private:
     std::string path_;
 };
+
+// The item a path names, by the framework's path modes: 1 (shell) and 3
+// (native) take the path as it stands, 2 a file URL as URLPath gives it.
+// Null for a path the mode cannot read: a relative one, a URL of another
+// scheme or host, or the mode 0 of the other system's volume paths.
+std::shared_ptr<FolderItem> GetFolderItem(const std::string& path, int pathMode = 3);
 
 // Quotes text as one word for /bin/sh: single quotes, '\'' for a quote.
 std::string ShellQuote(const std::string& text);
