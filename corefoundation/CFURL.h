@@ -20,6 +20,8 @@ public:
 
     CFURL(CFTypeRef ref, bool hasOwnership) { Construct(ref, hasOwnership); }
     CFURL(const std::shared_ptr<CFURL>& base, const std::string& text);
+    // Keeps a text literal from reading as the ownership flag above.
+    CFURL(const std::shared_ptr<CFURL>& base, const char* text) : CFURL(base, std::string(text)) {}
     explicit CFURL(const std::string& text) : CFURL(nullptr, text) {}
     // The item's URL path; a nil item gives an empty wrapper.
     explicit CFURL(const std::shared_ptr<fw::FolderItem>& item);

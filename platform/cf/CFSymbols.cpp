@@ -109,6 +109,7 @@ namespace {
     X(CFURLCreateWithString) \
     X(CFURLGetBaseURL) \
     X(CFURLGetFileSystemRepresentation) \
+    X(CFURLGetPortNumber) \
     X(CFURLGetString) \
     X(CFURLGetTypeID) \
 
