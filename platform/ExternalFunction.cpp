@@ -4,8 +4,8 @@
 
 namespace fw {
 
-void* ExternalSymbol(const std::string& library, const std::string& name) noexcept {
-    return FWCFLookupSymbol(library.c_str(), name.c_str());
+void* ExternalSymbol(const char* library, const char* name) noexcept {
+    return FWCFLookupSymbol(library, name);
 }
 
 } // namespace fw

@@ -9,14 +9,14 @@
 namespace fw {
 
 // The symbol's address; null when the library or the symbol is unknown.
-void* ExternalSymbol(const std::string& library, const std::string& name) noexcept;
+void* ExternalSymbol(const char* library, const char* name) noexcept;
 
 // The function of type F; FunctionNotFoundException naming the function and
 // the library when it cannot be resolved.
 template <class F>
-F* ExternalFunction(const std::string& library, const std::string& name) {
+F* ExternalFunction(const char* library, const char* name) {
     void* p = ExternalSymbol(library, name);
-    if (!p) throw FunctionNotFoundException("Function " + name + " not found in " + library);
+    if (!p) throw FunctionNotFoundException(std::string("Function ") + name + " not found in " + library);
     return reinterpret_cast<F*>(p);
 }
 

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -41,14 +42,14 @@ Converter openStrict(const char* name) {
 }
 
 bool decodeUTF8(const char* bytes, int32_t n, std::u16string& out) {
+    // Never more UTF-16 units than UTF-8 bytes.
+    out.resize(static_cast<size_t>(n));
     UErrorCode err = U_ZERO_ERROR;
     int32_t len = 0;
-    u_strFromUTF8(nullptr, 0, &len, bytes, n, &err);
-    if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return false;
+    u_strFromUTF8(out.data(), n, &len, bytes, n, &err);
+    if (U_FAILURE(err)) return false;
     out.resize(static_cast<size_t>(len));
-    err = U_ZERO_ERROR;
-    u_strFromUTF8(out.data(), len, &len, bytes, n, &err);
-    return U_SUCCESS(err) || err == U_STRING_NOT_TERMINATED_WARNING;
+    return true;
 }
 
 bool decode(const UInt8* bytes, CFIndex n, CFStringEncoding enc, bool external, std::u16string& out) {
@@ -226,6 +227,18 @@ CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding 
     }
     CFIndex i = range.location;
     const CFIndex end = range.location + range.length;
+    if (encoding == kCFStringEncodingUTF8 && buffer && range.length <= INT32_MAX) {
+        // The whole range at once when it is valid and fits; else by character.
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t len = 0;
+        const auto room = static_cast<int32_t>(std::min<CFIndex>(maxBufLen - used, INT32_MAX));
+        u_strToUTF8(reinterpret_cast<char*>(buffer + used), room, &len, s->chars.data() + i,
+                    static_cast<int32_t>(range.length), &err);
+        if (U_SUCCESS(err)) {
+            if (usedBufLen) *usedBufLen = used + len;
+            return range.length;
+        }
+    }
     while (i < end) {
         int32_t units = 1;
         if (U16_IS_LEAD(s->chars[i]) && i + 1 < end && U16_IS_TRAIL(s->chars[i + 1])) units = 2;
