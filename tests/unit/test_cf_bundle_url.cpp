@@ -241,6 +241,8 @@ TEST_F(BundleFolders, BundlesWithoutUsableInformation) {
     }
     EXPECT_EQ(bundleAt("Escape.bundle")->ExecutableFile(), nullptr);
     EXPECT_TRUE(bundleAt("Missing.bundle")->IsNULL());
+    EXPECT_TRUE(bundleAt("Plugin.bundle/Contents/Info.plist")->IsNULL()); // a file
+    EXPECT_TRUE(bundleAt("Fifo.bundle/Info.plist")->IsNULL());
 
     auto list = CFBundle::NewCFBundlesFromFolder(CFURL::CreateFromPOSIXPath(root.string(), true));
     ASSERT_NE(list, nullptr);

@@ -129,6 +129,13 @@ TEST(CFType, TypeChecksAndCompare) {
     CFRelease(raw);
 }
 
+TEST(CFType, RangesWidenFieldByField) {
+    const ::CFRange wide = Widen(CFRangeMake(-1, INT32_MAX));
+    EXPECT_EQ(wide.location, -1);
+    EXPECT_EQ(wide.length, INT32_MAX);
+    static_assert(sizeof(wide.location) == 8 && sizeof(CFIndex) == 8);
+}
+
 TEST(CFNumber, MadeFromVariantsAndReadBack) {
     const struct { Variant in; int32_t type; bool isFloat; Variant::Type out; double value; } table[] = {
         {Variant(3.5), kCFNumberFloat64Type, true, Variant::Type::Double, 3.5},
