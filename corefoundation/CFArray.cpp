@@ -68,9 +68,7 @@ void CFMutableArray::CreateMutable(int32_t capacity) {
 }
 
 CFMutableArrayRef CFMutableArray::Changeable() const {
-    if (IsNULL()) return nullptr;
-    if (!FWCFIsMutable(Reference())) throw fw::UnsupportedOperationException("the array cannot be changed");
-    return static_cast<CFMutableArrayRef>(const_cast<void*>(Reference()));
+    return static_cast<CFMutableArrayRef>(ChangeableReference("array"));
 }
 
 void CFMutableArray::Append(const std::shared_ptr<CFType>& value) {

@@ -47,9 +47,7 @@ CFMutableData::CFMutableData(const std::shared_ptr<CFData>& source) {
 }
 
 CFMutableDataRef CFMutableData::Changeable() const {
-    if (IsNULL()) return nullptr;
-    if (!FWCFIsMutable(Reference())) throw fw::UnsupportedOperationException("the data cannot be changed");
-    return static_cast<CFMutableDataRef>(const_cast<void*>(Reference()));
+    return static_cast<CFMutableDataRef>(ChangeableReference("data"));
 }
 
 void CFMutableData::CheckRange(int32_t location, int32_t length) const {

@@ -106,9 +106,7 @@ CFMutableDictionary::CFMutableDictionary(const std::shared_ptr<CFDictionary>& so
 }
 
 CFMutableDictionaryRef CFMutableDictionary::Changeable() const {
-    if (IsNULL()) return nullptr;
-    if (!FWCFIsMutable(Reference())) throw fw::UnsupportedOperationException("the dictionary cannot be changed");
-    return static_cast<CFMutableDictionaryRef>(const_cast<void*>(Reference()));
+    return static_cast<CFMutableDictionaryRef>(ChangeableReference("dictionary"));
 }
 
 void CFMutableDictionary::Clear() {

@@ -31,9 +31,7 @@ CFMutableString::CFMutableString(int32_t capacity) {
 CFMutableString::CFMutableString(const std::string& text) : CFMutableString(0) { Append(text); }
 
 CFMutableStringRef CFMutableString::Changeable() const {
-    if (IsNULL()) return nullptr;
-    if (!FWCFIsMutable(Reference())) throw fw::UnsupportedOperationException("the string cannot be changed");
-    return static_cast<CFMutableStringRef>(const_cast<void*>(Reference()));
+    return static_cast<CFMutableStringRef>(ChangeableReference("string"));
 }
 
 void CFMutableString::Append(const std::string& text) {

@@ -52,6 +52,12 @@ void CFType::VerifyType() const {
 
 CFTypeRef CFType::Reference() const { return mRef; }
 
+void* CFType::ChangeableReference(const char* what) const {
+    if (IsNULL()) return nullptr;
+    if (!FWCFIsMutable(Reference())) throw fw::UnsupportedOperationException(std::string("the ") + what + " cannot be changed");
+    return const_cast<void*>(Reference());
+}
+
 bool CFType::IsNULL() const { return Operator_Compare(nullptr) == 0; }
 
 int32_t CFType::Operator_Compare(const std::shared_ptr<CFType>& other) const {

@@ -92,6 +92,10 @@ protected:
     CFType() = default;
     // Adopts and checks the type, with the class's events answering.
     void Construct(CFTypeRef ref, bool hasOwnership);
+    // The reference for a change: null for an empty wrapper (the change does
+    // nothing); UnsupportedOperationException when the layer's object is
+    // immutable (what names it in the message).
+    void* ChangeableReference(const char* what) const;
     // The events the base raises: the class's own type identifier (0 when it
     // answers none) and its value as a framework value (nil when none).
     virtual CFTypeID Event_ClassID() const { return CFTypeID(); }
