@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 #include <pwd.h>
@@ -50,19 +51,26 @@ struct LinuxDesktop::Impl {
     bool saverExtension = false;
     XScreenSaverInfo* saverInfo = nullptr;
 
-    // What does not change in a window's life (pid, class, type, machine,
-    // protocols), read once; a PropertyNotify drops the entry.
+    // What does not change in a window's life (owner, class, type, machine,
+    // protocols), read once; a PropertyNotify drops the entry. Its WM_STATE
+    // and map state are kept up to date by the events selected on it.
     struct WinInfo {
         pid_t pid = 0;
         std::string cls;
-        bool eligible = false; // may make its process an application
-        bool deletes = false;  // takes WM_DELETE_WINDOW
+        bool candidate = false; // may make its process an application, once managed
+        bool marker = false;    // an application's marker window: counts unmanaged
+        bool deletes = false;   // takes WM_DELETE_WINDOW
+        bool stateKnown = false;
+        long state = kNoState;  // WM_STATE; valid while stateKnown
+        bool mapped = false;
     };
     std::unordered_map<Window, WinInfo> cache;
+    bool xres = false; // the server tells which process owns a client
+    int wmRuns = -1;   // per walk: whether a window manager runs; -1 until asked
 
     enum AtomId {
         NetWmPid, NetClientList, NetActiveWindow, NetCloseWindow, NetWmWindowType, NetWmWindowTypeDock,
-        NetWmWindowTypeDesktop, NetSupportingWmCheck, WmState, WmProtocols, WmDeleteWindow, AtomCount
+        NetWmWindowTypeDesktop, NetSupportingWmCheck, WmState, WmProtocols, WmDeleteWindow, Marker, AtomCount
     };
     Atom atom[AtomCount] = {};
 
@@ -85,11 +93,31 @@ struct LinuxDesktop::Impl {
         const char* names[AtomCount] = {"_NET_WM_PID", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW",
                                         "_NET_CLOSE_WINDOW", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK",
                                         "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "WM_STATE",
-                                        "WM_PROTOCOLS", "WM_DELETE_WINDOW"};
+                                        "WM_PROTOCOLS", "WM_DELETE_WINDOW", kApplicationMarkerProperty};
         XInternAtoms(dpy, const_cast<char**>(names), AtomCount, False, atom);
         int ev = 0, err = 0;
         saverExtension = XScreenSaverQueryExtension(dpy, &ev, &err);
         if (saverExtension) saverInfo = XScreenSaverAllocInfo();
+        // The server's pids are ours only when it runs in our pid namespace:
+        // it must name this very process as the owner of our own connection.
+        int major = 0, minor = 0;
+        if (XResQueryExtension(dpy, &ev, &err) && XResQueryVersion(dpy, &major, &minor) &&
+            (major > 1 || (major == 1 && minor >= 2)))
+            xres = clientPid(XAllocID(dpy)) == own;
+    }
+
+    // The process the server knows behind the client that made a resource;
+    // 0 when it cannot tell (a remote client, an old server).
+    pid_t clientPid(XID resource) {
+        XResClientIdSpec spec{resource, XRES_CLIENT_ID_PID_MASK};
+        long n = 0;
+        XResClientIdValue* values = nullptr;
+        pid_t pid = 0;
+        if (XResQueryClientIds(dpy, 1, &spec, &n, &values) == Success)
+            for (long k = 0; k < n && pid <= 0; ++k)
+                if (XResGetClientIdType(&values[k]) == XRES_CLIENT_ID_PID) pid = XResGetClientPid(&values[k]);
+        if (values) XResClientIdsDestroy(n, values);
+        return pid > 0 ? pid : 0;
     }
 
     void close() {
@@ -123,23 +151,40 @@ struct LinuxDesktop::Impl {
             if (ev.type == PropertyNotify) {
                 Atom a = ev.xproperty.atom;
                 if (a == atom[NetWmPid] || a == XA_WM_CLASS || a == atom[NetWmWindowType] ||
-                    a == XA_WM_CLIENT_MACHINE || a == atom[WmProtocols])
+                    a == XA_WM_CLIENT_MACHINE || a == atom[WmProtocols] || a == atom[Marker]) {
                     cache.erase(ev.xproperty.window);
+                } else if (a == atom[WmState]) {
+                    if (auto it = cache.find(ev.xproperty.window); it != cache.end()) it->second.stateKnown = false;
+                }
+            } else if (ev.type == MapNotify || ev.type == UnmapNotify) {
+                Window w = ev.type == MapNotify ? ev.xmap.window : ev.xunmap.window;
+                if (auto it = cache.find(w); it != cache.end()) it->second.mapped = ev.type == MapNotify;
+            } else if (ev.type == DestroyNotify) {
+                cache.erase(ev.xdestroywindow.window);
             } else if (ev.type == MappingNotify) {
                 XRefreshKeyboardMapping(&ev.xmapping);
             }
         }
     }
 
-    const WinInfo& info(Window w) {
+    WinInfo& info(Window w) {
         auto it = cache.find(w);
         if (it != cache.end()) return it->second;
         WinInfo i;
+        // Listen first, then read: a change after the read is never missed.
+        if (w != marker) XSelectInput(dpy, w, PropertyChangeMask | StructureNotifyMask);
         XWindowAttributes attrs;
         if (XGetWindowAttributes(dpy, w, &attrs) && !attrs.override_redirect) {
-            if (w != marker) XSelectInput(dpy, w, PropertyChangeMask);
-            auto pid = longs(w, atom[NetWmPid], XA_CARDINAL);
-            if (!pid.empty()) i.pid = static_cast<pid_t>(pid[0]);
+            i.mapped = attrs.map_state != IsUnmapped;
+            // The server knows the owner of the client that made the window,
+            // also for a program in a pid namespace of its own. The pid a
+            // client writes itself serves only where the server cannot tell,
+            // and only when it was written on this machine.
+            i.pid = xres ? clientPid(w) : 0;
+            if (i.pid == 0 && setOnThisMachine(w)) {
+                auto pid = longs(w, atom[NetWmPid], XA_CARDINAL);
+                if (!pid.empty()) i.pid = static_cast<pid_t>(pid[0]);
+            }
             XClassHint hint{};
             if (XGetClassHint(dpy, w, &hint)) {
                 if (hint.res_class) i.cls = hint.res_class;
@@ -149,16 +194,6 @@ struct LinuxDesktop::Impl {
             bool dockOrDesktop = false;
             for (unsigned long t : longs(w, atom[NetWmWindowType], XA_ATOM, 16))
                 if (t == atom[NetWmWindowTypeDock] || t == atom[NetWmWindowTypeDesktop]) dockOrDesktop = true;
-            // A pid is only meaningful on the machine that set it.
-            bool local = true;
-            XTextProperty machine{};
-            if (XGetWMClientMachine(dpy, w, &machine)) {
-                if (machine.value) {
-                    std::string m(reinterpret_cast<char*>(machine.value), machine.nitems);
-                    local = m == host || m == "localhost";
-                    XFree(machine.value);
-                }
-            }
             Atom* protocols = nullptr;
             int count = 0;
             if (XGetWMProtocols(dpy, w, &protocols, &count)) {
@@ -166,30 +201,82 @@ struct LinuxDesktop::Impl {
                     if (protocols[k] == atom[WmDeleteWindow]) i.deletes = true;
                 XFree(protocols);
             }
-            i.eligible = i.pid > 0 && !dockOrDesktop && local;
+            i.marker = !longs(w, atom[Marker], XA_CARDINAL).empty();
+            i.candidate = i.pid > 0 && !dockOrDesktop;
         }
         return cache.emplace(w, std::move(i)).first->second;
     }
 
-    // The top-level windows that carry a pid, in a stable order: the window
-    // manager's client list, then the root's own children (windows that were
-    // never mapped, or all of them when no window manager runs).
+    bool setOnThisMachine(Window w) {
+        bool local = true;
+        XTextProperty machine{};
+        if (XGetWMClientMachine(dpy, w, &machine)) {
+            if (machine.value) {
+                std::string m(reinterpret_cast<char*>(machine.value), machine.nitems);
+                local = m == host || m == "localhost";
+                XFree(machine.value);
+            }
+        }
+        return local;
+    }
+
+    long wmState(Window w) {
+        auto s = longs(w, atom[WmState], atom[WmState], 2);
+        return s.empty() ? kNoState : static_cast<long>(s[0]);
+    }
+
+    long state(Window w, WinInfo& i) {
+        if (!i.stateKnown) {
+            i.state = wmState(w);
+            i.stateKnown = true;
+        }
+        return i.state;
+    }
+
+    // ICCCM: the window manager is the one client that redirects the root's
+    // substructure.
+    bool wmRunning() {
+        if (wmRuns < 0) {
+            XWindowAttributes attrs;
+            wmRuns = XGetWindowAttributes(dpy, root, &attrs) && (attrs.all_event_masks & SubstructureRedirectMask);
+        }
+        return wmRuns == 1;
+    }
+
+    // A window that makes its process an application: one the window manager
+    // manages (shown or iconified), a marker window, or, with no window
+    // manager, a mapped top-level one. Toolkits' unmapped leader windows and
+    // the window manager's own frames count for nothing.
+    bool eligible(Window w, bool topLevel) {
+        WinInfo& i = info(w);
+        if (!i.candidate) return false;
+        if (i.marker) return true;
+        const long s = state(w, i);
+        if (s == kNormal || s == kIconic) return true;
+        return s == kNoState && topLevel && i.mapped && !wmRunning();
+    }
+
+    // The windows that make their process an application, in a stable order:
+    // the window manager's client list, then the root's own children.
     std::vector<Window> candidates() {
         drainEvents();
+        wmRuns = -1;
         std::vector<Window> order;
         for (unsigned long w : longs(root, atom[NetClientList], XA_WINDOW, 1 << 16))
             order.push_back(static_cast<Window>(w));
+        const auto listed = static_cast<std::ptrdiff_t>(order.size());
         Window r = 0, parent = 0, *kids = nullptr;
         unsigned int n = 0;
         if (XQueryTree(dpy, root, &r, &parent, &kids, &n)) {
             order.insert(order.end(), kids, kids + n);
             if (kids) XFree(kids);
         }
+        const std::unordered_set<Window> topLevel(order.begin() + listed, order.end());
         std::unordered_set<Window> seen;
         std::vector<Window> out;
         for (Window w : order) {
             if (!seen.insert(w).second) continue;
-            if (info(w).eligible) out.push_back(w);
+            if (eligible(w, topLevel.count(w) != 0)) out.push_back(w);
         }
         for (auto it = cache.begin(); it != cache.end();) // windows that are gone
             it = seen.count(it->first) ? std::next(it) : cache.erase(it);
@@ -203,16 +290,12 @@ struct LinuxDesktop::Impl {
         return out;
     }
 
-    long wmState(Window w) {
-        auto s = longs(w, atom[WmState], atom[WmState], 2);
-        return s.empty() ? kNoState : static_cast<long>(s[0]);
-    }
+    long stateOf(Window w) { return state(w, info(w)); }
 
     bool shown(Window w) {
-        long s = wmState(w);
+        long s = stateOf(w);
         if (s != kNoState) return s == kNormal;
-        XWindowAttributes attrs; // no window manager: mapped means shown
-        return XGetWindowAttributes(dpy, w, &attrs) && attrs.map_state == IsViewable;
+        return info(w).mapped; // no window manager: mapped means shown
     }
 
     Window activeWindow() {
@@ -302,8 +385,7 @@ int32_t LinuxDesktop::activeWindowProcess() {
     d_->drainEvents();
     Window w = d_->activeWindow();
     if (!w) return 0;
-    const auto& i = d_->info(w);
-    return i.eligible && d_->ownedApplication(i.pid) ? i.pid : 0;
+    return d_->eligible(w, false) && d_->ownedApplication(d_->info(w).pid) ? d_->info(w).pid : 0;
 }
 
 int32_t LinuxDesktop::frontProcess() {
@@ -335,7 +417,7 @@ void LinuxDesktop::showProcess(int32_t pid, bool activate) {
     bool mapped = false;
     for (Window w : d_->windowsOf(pid)) {
         // Windows the program withdrew itself (never shown, or closed) stay as they are.
-        long s = d_->wmState(w);
+        long s = d_->stateOf(w);
         if (s == kIconic) {
             XMapWindow(d_->dpy, w);
             mapped = true;
@@ -353,7 +435,7 @@ bool LinuxDesktop::requestQuit(int32_t pid) {
     if (!d_->live() || pid == d_->own) return false;
     std::vector<Window> all = d_->windowsOf(pid), managed;
     for (Window w : all)
-        if (d_->wmState(w) == kNormal || d_->wmState(w) == kIconic) managed.push_back(w);
+        if (long s = d_->stateOf(w); s == kNormal || s == kIconic) managed.push_back(w);
     const bool haveWm = !d_->longs(d_->root, d_->atom[Impl::NetSupportingWmCheck], XA_WINDOW).empty();
     bool asked = false;
     for (Window w : managed.empty() ? all : managed) {
@@ -449,6 +531,8 @@ void LinuxDesktop::createApplicationMarker(const std::string& windowClass) {
     Window w = XCreateSimpleWindow(dpy, d_->root, 0, 0, 1, 1, 0, 0, 0);
     long pid = d_->own;
     XChangeProperty(dpy, w, d_->atom[Impl::NetWmPid], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    XChangeProperty(dpy, w, d_->atom[Impl::Marker], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&pid), 1);
     std::string instance = windowClass;
     std::transform(instance.begin(), instance.end(), instance.begin(),

@@ -1,14 +1,23 @@
 #pragma once
-// The real desktop: an X11 display (Xlib, the XScreenSaver extension) and /proc.
-// An application is a process of this user owning a top-level window with
-// _NET_WM_PID (mapped or not; no dock, desktop or override-redirect window),
-// and the program's own process. Without a display only the own process is
-// listed, the front never changes, and every other call quietly does nothing.
+// The real desktop: an X11 display (Xlib, the X-Resource and XScreenSaver
+// extensions) and /proc. An application is a process of this user owning a
+// top-level window that the window manager manages (WM_STATE Normal or
+// Iconic; with no window manager, a mapped one), or an application's marker
+// window, and the program's own process; dock, desktop and override-redirect
+// windows make no application. A window's process is the one the X server
+// names for its client, _NET_WM_PID where the server cannot tell. Without a
+// display only the own process is listed, the front never changes, and every
+// other call quietly does nothing.
 #include <memory>
 
 #include "platform/DesktopBackend.h"
 
 namespace fw::linux_backend {
+
+// The property (CARDINAL: the owner's pid) that marks an application's
+// marker window, so that other programs find the application while all its
+// windows are hidden.
+inline constexpr const char* kApplicationMarkerProperty = "_VELLORAN_APPLICATION";
 
 class LinuxDesktop : public DesktopBackend {
 public:

@@ -4,7 +4,12 @@
 //   --burn N         N extra threads that burn CPU
 //   --refuse-close   ignore WM_DELETE_WINDOW (default: exit on it)
 //   --dock           mark the window as a dock (panels are no applications)
-// Prints "ready" on stdout once the window is mapped.
+//   --desktop        mark the window as the desktop
+//   --no-pid         set no _NET_WM_PID (as Tk and Xaw programs)
+//   --unmapped       never map the window: a toolkit's client-leader window
+//   --marker ATOM    carry the application marker property ATOM
+//   --override       an override-redirect window (menus, tooltips)
+// Prints "ready" on stdout once the window is mapped, or made when unmapped.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,33 +26,54 @@
 int main(int argc, char** argv) {
     std::string cls;
     int burn = 0;
-    bool refuse = false, dock = false;
+    bool refuse = false, noPid = false, unmapped = false, override = false;
+    std::string type, marker;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--class" && i + 1 < argc) cls = argv[++i];
         else if (a == "--burn" && i + 1 < argc) burn = std::atoi(argv[++i]);
         else if (a == "--refuse-close") refuse = true;
-        else if (a == "--dock") dock = true;
+        else if (a == "--dock") type = "_NET_WM_WINDOW_TYPE_DOCK";
+        else if (a == "--desktop") type = "_NET_WM_WINDOW_TYPE_DESKTOP";
+        else if (a == "--no-pid") noPid = true;
+        else if (a == "--unmapped") unmapped = true;
+        else if (a == "--marker" && i + 1 < argc) marker = argv[++i];
+        else if (a == "--override") override = true;
     }
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy || cls.empty()) return 2;
     Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 200, 100, 0, 0, 0xffffff);
     long pid = getpid();
-    XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&pid), 1);
+    if (!noPid)
+        XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pid), 1);
+    if (!marker.empty())
+        XChangeProperty(dpy, w, XInternAtom(dpy, marker.c_str(), False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pid), 1);
+    if (override) {
+        XSetWindowAttributes attrs{};
+        attrs.override_redirect = True;
+        XChangeWindowAttributes(dpy, w, CWOverrideRedirect, &attrs);
+    }
     std::string instance = "client";
     XClassHint hint{instance.data(), cls.data()};
     XSetClassHint(dpy, w, &hint);
     XStoreName(dpy, w, cls.c_str());
     Atom del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(dpy, w, &del, 1);
-    if (dock) {
-        Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
-        Atom dockType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DOCK", False);
-        XChangeProperty(dpy, w, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dockType), 1);
+    if (!type.empty()) {
+        Atom value = XInternAtom(dpy, type.c_str(), False);
+        XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&value), 1);
     }
     XSelectInput(dpy, w, StructureNotifyMask);
-    XMapWindow(dpy, w);
+    if (unmapped) {
+        XSync(dpy, False);
+        std::printf("ready\n");
+        std::fflush(stdout);
+    } else {
+        XMapWindow(dpy, w);
+    }
     std::vector<std::thread> burners;
     std::atomic<bool> stop{false};
     for (int i = 0; i < burn; ++i)

@@ -6,10 +6,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -72,10 +74,18 @@ protected:
         xvfb_ = x.pid;
         ASSERT_FALSE(x.display.empty()) << "Xvfb gave no display";
         display_ = x.display;
-        spawn({"/usr/bin/openbox", "--sm-disable"});
         probe_ = XOpenDisplay(display_.c_str());
         ASSERT_NE(probe_, nullptr);
         XSetIOErrorExitHandler(probe_, [](Display*, void*) {}, nullptr);
+        if (windowManager_) startWindowManager();
+        desktop_ = std::make_shared<LinuxDesktop>(display_);
+        fw::Services s;
+        s.desktop = desktop_;
+        previous_ = fw::installServices(s);
+    }
+
+    void startWindowManager() {
+        spawn({"/usr/bin/openbox", "--sm-disable"});
         Atom check = XInternAtom(probe_, "_NET_SUPPORTING_WM_CHECK", False);
         ASSERT_TRUE(waitFor([&] { return !windowList(DefaultRootWindow(probe_), check).empty(); }))
             << "openbox did not start";
@@ -91,10 +101,6 @@ protected:
         XDestroyWindow(probe_, w);
         XSync(probe_, False);
         ASSERT_TRUE(waitFor([&] { return windowList(DefaultRootWindow(probe_), clients).empty(); }));
-        desktop_ = std::make_shared<LinuxDesktop>(display_);
-        fw::Services s;
-        s.desktop = desktop_;
-        previous_ = fw::installServices(s);
     }
 
     void TearDown() override {
@@ -106,6 +112,7 @@ protected:
             ::waitpid(*it, nullptr, 0);
         }
         for (pid_t pid : detached_) ::kill(pid, SIGKILL);
+        if (!strangerDir_.empty()) sh("rm -rf " + fw::ShellQuote(strangerDir_));
     }
 
     std::vector<unsigned long> windowList(Window w, Atom prop) {
@@ -160,9 +167,22 @@ protected:
         return pid;
     }
 
-    // Starts the test client and waits until its window is mapped.
-    pid_t client(const std::string& cls, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{VELLORAN_TEST_CLIENT, "--class", cls};
+    enum class As { Self, OwnPidNamespace, OtherUser };
+
+    // Starts the test client and waits until it has made its window. The pid
+    // is the client's own as this machine sees it, also when it runs in a
+    // pid namespace of its own (as sandboxed programs do).
+    pid_t startClient(const std::string& cls, std::vector<std::string> extra = {}, As as = As::Self) {
+        std::vector<std::string> args;
+        if (as == As::OwnPidNamespace) args = {"/usr/bin/unshare", "--pid", "--fork", "--kill-child"};
+        if (as == As::OtherUser) {
+            const passwd* nobody = ::getpwnam("nobody");
+            const std::string uid = std::to_string(nobody ? nobody->pw_uid : 65534);
+            const std::string gid = std::to_string(nobody ? nobody->pw_gid : 65534);
+            args = {"/usr/bin/setpriv", "--reuid", uid, "--regid", gid, "--clear-groups"};
+        }
+        args.push_back(as == As::OtherUser ? strangerClient() : VELLORAN_TEST_CLIENT);
+        args.insert(args.end(), {"--class", cls});
         args.insert(args.end(), extra.begin(), extra.end());
         int out = -1;
         pid_t pid = spawn(args, {}, true, -1, &out);
@@ -173,9 +193,80 @@ protected:
         ::close(out);
         int st = 0;
         EXPECT_EQ(line, "ready") << cls << " exited: " << (::waitpid(pid, &st, WNOHANG) == pid ? st : -1);
-        // Let the window manager take the window in.
+        if (as == As::OwnPidNamespace) {
+            std::string children;
+            std::ifstream(std::string("/proc/") + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children") >>
+                children;
+            pid = std::atoi(children.c_str());
+            detached_.push_back(pid);
+        }
+        return pid;
+    }
+
+    // The same, and waits until the window manager took the window in.
+    pid_t client(const std::string& cls, std::vector<std::string> extra = {}) {
+        pid_t pid = startClient(cls, std::move(extra));
         waitFor([&] { return desktop_->application(pid).has_value() && desktop_->isVisible(pid); }, 2000ms);
         return pid;
+    }
+
+    // A copy of the client that any user may run: the build folder may be
+    // closed to others.
+    std::string strangerClient() {
+        if (strangerDir_.empty()) {
+            char dir[] = "/tmp/velloran-stranger-XXXXXX";
+            if (!::mkdtemp(dir)) return {};
+            strangerDir_ = dir;
+            ::chmod(dir, 0755);
+            sh("cp " + fw::ShellQuote(VELLORAN_TEST_CLIENT) + " " + fw::ShellQuote(strangerDir_ + "/client") +
+               " && chmod 0755 " + fw::ShellQuote(strangerDir_ + "/client"));
+        }
+        return strangerDir_ + "/client";
+    }
+
+    // Makes a window the active one, as the window manager does when the
+    // user clicks it.
+    void activateWindow(Window w) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = XInternAtom(probe_, "_NET_ACTIVE_WINDOW", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = 2;
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(probe_, DefaultRootWindow(probe_), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+        XSync(probe_, False);
+    }
+
+    Window activeWindow() {
+        auto a = windowList(DefaultRootWindow(probe_), XInternAtom(probe_, "_NET_ACTIVE_WINDOW", False));
+        return a.empty() ? 0 : static_cast<Window>(a[0]);
+    }
+
+    // The client's one window, found by its class.
+    Window windowOfClass(const std::string& cls) {
+        Window r = 0, parent = 0, *kids = nullptr;
+        unsigned int n = 0;
+        std::vector<Window> all;
+        std::function<void(Window)> walkTree = [&](Window w) {
+            if (!XQueryTree(probe_, w, &r, &parent, &kids, &n)) return;
+            std::vector<Window> children(kids, kids + n);
+            if (kids) XFree(kids);
+            for (Window c : children) {
+                all.push_back(c);
+                walkTree(c);
+            }
+        };
+        walkTree(DefaultRootWindow(probe_));
+        for (Window w : all) {
+            XClassHint hint{};
+            if (!XGetClassHint(probe_, w, &hint)) continue;
+            const bool match = hint.res_class && cls == hint.res_class;
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+            if (match) return w;
+        }
+        return 0;
     }
 
     struct Result {
@@ -226,6 +317,14 @@ protected:
     std::vector<pid_t> started_;
     std::vector<pid_t> detached_;
     pid_t xvfb_ = -1;
+    bool windowManager_ = true;
+    std::string strangerDir_;
+};
+
+// The same display with no window manager running.
+class BareDesktopTest : public DesktopTest {
+protected:
+    BareDesktopTest() { windowManager_ = false; }
 };
 
 std::vector<std::pair<int32_t, std::string>> walk() {
@@ -239,21 +338,87 @@ std::vector<std::pair<int32_t, std::string>> walk() {
 
 } // namespace
 
-TEST_F(DesktopTest, CursorListsExactlyTheClientsAndItselfButNoDock) {
+// Which clients make an application, and under which process: the one the X
+// server names, not the pid a client writes (pid 1 from a pid namespace of
+// its own would be the host's init; Tk and Xaw programs write none).
+TEST_F(DesktopTest, CursorListsTheManagedWindowsOfThisUsersProcesses) {
     desktop_->createApplicationMarker("Velloran");
-    pid_t a = client("Alpha");
-    pid_t b = client("Beta");
-    client("Panel", {"--dock"});
-    std::vector<std::pair<int32_t, std::string>> expected{{::getpid(), "Velloran"}, {a, "Alpha"}, {b, "Beta"}};
-    EXPECT_EQ(walk(), expected);
+    struct Case {
+        std::string cls;
+        std::vector<std::string> extra;
+        As as;
+        bool listed;
+    };
+    const std::vector<Case> cases{
+        {"Leader", {"--unmapped"}, As::Self, false},  // a toolkit's client leader: no managed window
+        {"Panel", {"--dock"}, As::Self, false},
+        {"Desktop", {"--desktop"}, As::Self, false},
+        {"Menu", {"--override"}, As::Self, false},
+        {"Stranger", {}, As::OtherUser, false},
+        {"Alpha", {}, As::Self, true},
+        {"Xaw", {"--no-pid"}, As::Self, true},
+        {"Sandboxed", {}, As::OwnPidNamespace, true},
+        {"Engine", {"--unmapped", "--marker", fw::linux_backend::kApplicationMarkerProperty}, As::Self, true},
+    };
+    // The clients that must stay unlisted start first: once the later ones
+    // are managed, the window manager has dealt with them as well.
+    std::vector<std::pair<int32_t, std::string>> expected{{::getpid(), "Velloran"}};
+    pid_t alpha = 0;
+    for (const Case& c : cases) {
+        pid_t pid = startClient(c.cls, c.extra, c.as);
+        ASSERT_GT(pid, 0) << c.cls;
+        if (c.listed) expected.emplace_back(pid, c.cls);
+        if (c.cls == "Alpha") alpha = pid;
+    }
+    std::sort(expected.begin() + 1, expected.end());
+    EXPECT_TRUE(waitFor([&] { return walk() == expected; })) << "listed: " << ::testing::PrintToString(walk());
     fw::ProcessMBS p;
     p.GetFirstProcess();
-    p.GetNextProcess();
+    while (p.ProcessID() != alpha && p.GetNextProcess()) {
+    }
     EXPECT_EQ(p.Path(), VELLORAN_TEST_CLIENT);
     // A client that ended is no longer listed; nothing fails.
-    ::kill(b, SIGKILL);
-    exited(b);
-    ASSERT_TRUE(waitFor([&] { return walk().size() == 2; }));
+    ::kill(alpha, SIGKILL);
+    exited(alpha);
+    expected.erase(std::find(expected.begin(), expected.end(), std::make_pair(int32_t(alpha), std::string("Alpha"))));
+    EXPECT_TRUE(waitFor([&] { return walk() == expected; }));
+}
+
+TEST_F(BareDesktopTest, WithoutAWindowManagerMappedTopLevelWindowsCount) {
+    pid_t leader = startClient("Leader", {"--unmapped"});
+    pid_t plain = startClient("Plain");
+    pid_t xaw = startClient("Xaw", {"--no-pid"});
+    std::vector<std::pair<int32_t, std::string>> expected{{::getpid(), procfs::exeName(::getpid())},
+                                                           {plain, "Plain"},
+                                                           {xaw, "Xaw"}};
+    std::sort(expected.begin() + 1, expected.end());
+    EXPECT_EQ(walk(), expected);
+    EXPECT_FALSE(desktop_->application(leader).has_value());
+    EXPECT_TRUE(desktop_->isVisible(plain));
+    // Unmapped by its program, a window no longer counts.
+    XUnmapWindow(probe_, windowOfClass("Plain"));
+    XSync(probe_, False);
+    EXPECT_TRUE(waitFor([&] { return !desktop_->application(plain).has_value(); }));
+}
+
+// The desktop or a panel taking the focus is no change of application: the
+// last front application stays in front.
+TEST_F(DesktopTest, DesktopOrPanelBecomingActiveKeepsTheFrontApplication) {
+    pid_t alpha = client("Alpha");
+    startClient("Desktop", {"--desktop"});
+    startClient("Panel", {"--dock"});
+    pid_t beta = client("Beta"); // managed last: the two above are too
+    for (const std::string cls : {"Desktop", "Panel"}) {
+        SCOPED_TRACE(cls);
+        activateWindow(windowOfClass("Alpha"));
+        ASSERT_TRUE(waitFor([&] { return desktop_->frontProcess() == alpha; }));
+        Window w = windowOfClass(cls);
+        activateWindow(w);
+        ASSERT_TRUE(waitFor([&] { return activeWindow() == w; }));
+        EXPECT_EQ(desktop_->frontProcess(), alpha);
+    }
+    activateWindow(windowOfClass("Beta"));
+    EXPECT_TRUE(waitFor([&] { return desktop_->frontProcess() == beta; }));
 }
 
 TEST_F(DesktopTest, FrontFollowsActivationAndHideShowChangeTheWindowState) {
