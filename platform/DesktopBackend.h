@@ -42,7 +42,8 @@ public:
     virtual std::vector<DesktopProcess> applications() = 0;
     // One application by process id; nothing when it is gone or is no application.
     virtual std::optional<DesktopProcess> application(int32_t pid) = 0;
-    // Whether the process still runs (a cursor skips the ones that ended).
+    // Whether the process still runs, any process of the machine (a cursor
+    // skips the ones that ended); see ProcessIsRunning.
     virtual bool isRunning(int32_t pid) = 0;
 
     // The process of the front application; the own process when none is known.

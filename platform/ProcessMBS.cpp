@@ -58,4 +58,6 @@ int32_t ProcessMBS::QuitProcess() {
     return desktop.requestQuit(current_.pid) ? noErr : procNotFound;
 }
 
+bool ProcessIsRunning(int32_t pid) { return pid > 0 && desktopBackend().isRunning(pid); }
+
 } // namespace fw

@@ -48,4 +48,8 @@ private:
     DesktopProcess current_;
 };
 
+// Whether a process of this id runs now, any process of the machine (stopped
+// counts; ended, a zombie, a thread's id or an id never used does not).
+bool ProcessIsRunning(int32_t pid);
+
 } // namespace fw

@@ -135,7 +135,17 @@ bool isAlive(pid_t pid) {
     std::string text;
     if (!readPrefix(path, text, 1024)) return false;
     size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
+    if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z' || text[close + 2] == 'X')
+        return false;
+    // /proc answers for a thread's id too, though it lists only processes: a
+    // thread's exit signal (field 38) is -1, a process's never is.
+    size_t pos = close + 2;
+    for (int field = 3; field < 38; ++field) {
+        pos = text.find(' ', pos);
+        if (pos == std::string::npos) return true;
+        ++pos;
+    }
+    return text.compare(pos, 3, "-1 ") != 0;
 }
 
 std::optional<uid_t> ownerOf(pid_t pid) {

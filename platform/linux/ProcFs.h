@@ -36,7 +36,7 @@ std::optional<ProcStat> readTaskStat(pid_t pid, pid_t tid);
 std::vector<pid_t> listPids();
 std::vector<pid_t> listTasks(pid_t pid);
 
-// Runs and is no zombie.
+// A process (not a thread of one) that runs or is stopped, and is no zombie.
 bool isAlive(pid_t pid);
 // Owner of the process; nothing when it is gone.
 std::optional<uid_t> ownerOf(pid_t pid);

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -497,6 +499,44 @@ TEST_F(DesktopTest, WithoutADisplayOnlyItselfAndNoError) {
     none.hideProcess(::getpid());
     EXPECT_FALSE(none.requestQuit(1));
     EXPECT_EQ(none.idleNanoseconds(), 0u);
+}
+
+// Whether a process id still runs, as the process manager asks it after a kill.
+TEST(LinuxProcesses, WhetherAProcessIdStillRuns) {
+    fw::Services s;
+    s.desktop = std::make_shared<LinuxDesktop>(":4999"); // no display needed
+    fw::Services previous = fw::installServices(s);
+    pid_t stopped = ::fork();
+    if (stopped == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ::kill(stopped, SIGSTOP);
+    pid_t zombie = ::fork();
+    if (zombie == 0) ::_exit(0);
+    ASSERT_TRUE(waitFor([&] { return procfs::readStat(zombie) && procfs::readStat(zombie)->state == 'Z'; }));
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        tid = ::gettid();
+        while (!done) std::this_thread::sleep_for(5ms);
+    });
+    ASSERT_TRUE(waitFor([&] { return tid != 0; }));
+
+    EXPECT_TRUE(fw::ProcessIsRunning(::getpid()));
+    EXPECT_TRUE(fw::ProcessIsRunning(stopped)); // stopped is not ended
+    EXPECT_TRUE(fw::ProcessIsRunning(1));       // another user's process runs too
+    EXPECT_FALSE(fw::ProcessIsRunning(zombie)); // ended, only not reaped yet
+    EXPECT_FALSE(fw::ProcessIsRunning(tid));    // /proc answers for a thread's id as well
+    for (int32_t pid : {0, -1, 4194304, 9999999, INT32_MAX}) EXPECT_FALSE(fw::ProcessIsRunning(pid)) << pid;
+
+    done = true;
+    thread.join();
+    ::kill(stopped, SIGKILL);
+    ::waitpid(stopped, nullptr, 0);
+    ::waitpid(zombie, nullptr, 0);
+    EXPECT_FALSE(fw::ProcessIsRunning(stopped));
+    fw::installServices(previous);
 }
 
 TEST_F(DesktopTest, ALostDisplayConnectionDoesNotEndTheProgram) {

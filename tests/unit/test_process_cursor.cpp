@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,20 @@ TEST(ProcessCursor, SkipsAProcessThatEndedDuringTheWalk) {
         if (step == 1) world.desktop->removeProcess(mail); // after the first step, before Mail
     };
     EXPECT_EQ(walkNames(), (std::vector<std::string>{"Velloran", "Safari"}));
+}
+
+TEST(ProcessCursor, WhetherAProcessIdStillRuns) {
+    fw::sim::SimWorld world;
+    int32_t mail = world.desktop->addProcess("Mail");
+    int32_t daemon = world.desktop->addProcess("helperd");
+    world.desktop->process(daemon).application = false;
+    int32_t big = world.desktop->addProcess("Big", "", 4194303); // the largest pid Linux hands out
+    EXPECT_TRUE(fw::ProcessIsRunning(mail));
+    EXPECT_TRUE(fw::ProcessIsRunning(daemon)); // any process, not only applications
+    EXPECT_TRUE(fw::ProcessIsRunning(big));
+    EXPECT_TRUE(fw::ProcessIsRunning(world.desktop->ownProcess()));
+    world.desktop->removeProcess(mail);
+    for (int32_t pid : {mail, 0, -1, 9999999, INT32_MAX}) EXPECT_FALSE(fw::ProcessIsRunning(pid)) << pid;
 }
 
 TEST(ProcessCursor, PastTheLastStandsOnNothingAndActsOnNothing) {
