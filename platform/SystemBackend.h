@@ -1,5 +1,6 @@
 #pragma once
-// Services of the operating system that are neither processes nor windows.
+// Services of the operating system that are neither processes nor windows:
+// Gestalt, the console, special folders, the clock and the user's date formats.
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,14 @@ public:
 
     // The display name of the running program's executable file ("Velloran").
     virtual std::string executableDisplayName() = 0;
+
+    // The wall clock: seconds since 1970-01-01 00:00:00 UTC, with a fraction.
+    virtual double wallClock() = 0;
+    // A moment as wallClock gives it, as the user reads it: in the local time
+    // zone and the user's formats, its hours and minutes, or its date with an
+    // abbreviated month name. Empty for a moment no calendar can show.
+    virtual std::string shortTime(double wall) = 0;
+    virtual std::string abbreviatedDate(double wall) = 0;
 };
 
 } // namespace fw

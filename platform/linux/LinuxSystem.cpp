@@ -1,12 +1,15 @@
 #include "platform/linux/LinuxSystem.h"
 
+#include <langinfo.h>
 #include <pwd.h>
 #include <syslog.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/CalendarTime.h"
 #include "platform/Exceptions.h"
 #include "platform/linux/ProcFs.h"
 
@@ -26,9 +29,19 @@ std::string homeFolder() {
 }
 } // namespace
 
-LinuxSystem::LinuxSystem() : ident_(executableDisplayName()) { ::openlog(ident_.c_str(), LOG_PID, LOG_USER); }
+LinuxSystem::LinuxSystem() : ident_(executableDisplayName()) {
+    ::openlog(ident_.c_str(), LOG_PID, LOG_USER);
+    // The locale the environment names; C where it is not installed.
+    time_ = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+    if (!time_) time_ = ::newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+    shortTimePattern_ = hoursAndMinutesPattern(::nl_langinfo_l(T_FMT, time_), ::nl_langinfo_l(T_FMT_AMPM, time_));
+    abbreviatedDatePattern_ = abbreviatedDatePattern(::nl_langinfo_l(D_FMT, time_));
+}
 
-LinuxSystem::~LinuxSystem() { ::closelog(); }
+LinuxSystem::~LinuxSystem() {
+    ::closelog();
+    if (time_) ::freelocale(time_);
+}
 
 int32_t LinuxSystem::gestalt(const std::string& selector) {
     // The program believes it runs on 10.9.5: the engine, the keychain and the
@@ -62,6 +75,64 @@ std::string LinuxSystem::executableDisplayName() {
     const std::string path = procfs::exePath(::getpid());
     if (path.empty()) throw IOException("cannot read /proc/self/exe");
     return path.substr(path.rfind('/') + 1);
+}
+
+double LinuxSystem::wallClock() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+std::string LinuxSystem::format(double wall, const std::string& pattern) {
+    auto tm = calendarTime(wall, true);
+    if (!tm) return {};
+    char buf[256];
+    const size_t n = ::strftime_l(buf, sizeof buf, pattern.c_str(), &*tm, time_);
+    return std::string(buf, n);
+}
+
+std::string LinuxSystem::shortTime(double wall) { return format(wall, shortTimePattern_); }
+
+std::string LinuxSystem::abbreviatedDate(double wall) { return format(wall, abbreviatedDatePattern_); }
+
+namespace {
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    return s;
+}
+} // namespace
+
+std::string hoursAndMinutesPattern(const std::string& timeFormat, const std::string& amPmFormat) {
+    std::string f = replaceAll(timeFormat, "%r", amPmFormat.empty() ? "%I:%M:%S %p" : amPmFormat);
+    f = replaceAll(replaceAll(f, "%T", "%H:%M:%S"), "%X", "%H:%M:%S");
+    const size_t at = f.find("%S");
+    if (at == std::string::npos) return f.empty() ? "%H:%M" : f;
+    // The literal before the seconds: ":" or "." goes with them ("%H:%M:%S");
+    // otherwise the seconds take their own unit after them ("%H時%M分%S秒").
+    size_t begin = at, end = at + 2;
+    const size_t prev = f.rfind('%', at == 0 ? 0 : at - 1);
+    const std::string before = prev == std::string::npos || at < prev + 2 ? "" : f.substr(prev + 2, at - prev - 2);
+    if (before == ":" || before == ".") {
+        begin = at - 1;
+    } else {
+        while (end < f.size() && f[end] != '%' && f[end] != ' ') ++end;
+    }
+    f.erase(begin, end - begin);
+    while (!f.empty() && f.back() == ' ') f.pop_back();
+    return f;
+}
+
+std::string abbreviatedDatePattern(const std::string& dateFormat) {
+    const std::string f = replaceAll(replaceAll(dateFormat, "%D", "%m/%d/%y"), "%F", "%Y-%m-%d");
+    for (size_t i = 0; i + 1 < f.size(); ++i) {
+        if (f[i] != '%') continue;
+        const char c = f[i + 1];
+        if (c == 'Y' || c == 'y' || c == 'C' || c == 'G') return "%Y %b %-d";
+        if (c == 'm' || c == 'b' || c == 'B' || c == 'h') return "%b %-d, %Y";
+        if (c == 'd' || c == 'e') return "%-d %b %Y";
+        ++i; // "%%" and other conversions
+    }
+    return "%b %-d, %Y";
 }
 
 } // namespace fw::linux_backend

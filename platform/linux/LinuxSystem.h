@@ -1,6 +1,8 @@
 #pragma once
 // The real system: the version the program believes it runs on, syslog as the
-// console, the XDG folders.
+// console, the XDG folders, the real clock and the user's locale (LC_TIME).
+#include <locale.h>
+
 #include <string>
 
 #include "platform/SystemBackend.h"
@@ -15,9 +17,21 @@ public:
     void consoleLine(const std::string& line) override;
     std::string specialFolderPath(SpecialFolderKind which) override;
     std::string executableDisplayName() override;
+    double wallClock() override;
+    std::string shortTime(double wall) override;
+    std::string abbreviatedDate(double wall) override;
 
 private:
+    std::string format(double wall, const std::string& pattern);
     std::string ident_; // openlog keeps the pointer
+    locale_t time_;     // the user's time formats, whatever the process's own locale
+    std::string shortTimePattern_, abbreviatedDatePattern_;
 };
+
+// strftime patterns built from the locale's own: its time without the
+// seconds (from T_FMT, with T_FMT_AMPM for "%r"), and its date's order of
+// day, month and year (from D_FMT) with the abbreviated month name.
+std::string hoursAndMinutesPattern(const std::string& timeFormat, const std::string& amPmFormat);
+std::string abbreviatedDatePattern(const std::string& dateFormat);
 
 } // namespace fw::linux_backend

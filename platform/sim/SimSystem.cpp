@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/CalendarTime.h"
 #include "platform/Exceptions.h"
 
 namespace fw::sim {
@@ -51,6 +53,35 @@ std::string SimSystem::specialFolderPath(SpecialFolderKind which) {
     const std::string path = root_ + "/" + name;
     ::mkdir(path.c_str(), 0700);
     return path;
+}
+
+void SimSystem::setWallClock(double unixSeconds) {
+    wallBase_ = unixSeconds;
+    elapsedAtBase_ = elapsedMicros ? elapsedMicros() : 0;
+}
+
+double SimSystem::wallClock() {
+    const int64_t elapsed = elapsedMicros ? elapsedMicros() - elapsedAtBase_ : 0;
+    return wallBase_ + static_cast<double>(elapsed) / 1e6;
+}
+
+std::string SimSystem::shortTime(double wall) {
+    auto tm = calendarTime(wall + utcOffsetSeconds, false);
+    if (!tm) return {};
+    char buf[32];
+    const int hour = tm->tm_hour % 12 == 0 ? 12 : tm->tm_hour % 12;
+    std::snprintf(buf, sizeof buf, "%d:%02d %s", hour, tm->tm_min, tm->tm_hour < 12 ? "AM" : "PM");
+    return buf;
+}
+
+std::string SimSystem::abbreviatedDate(double wall) {
+    auto tm = calendarTime(wall + utcOffsetSeconds, false);
+    if (!tm) return {};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s %d, %lld", months[tm->tm_mon], tm->tm_mday, 1900LL + tm->tm_year);
+    return buf;
 }
 
 } // namespace fw::sim

@@ -1,6 +1,9 @@
 #pragma once
 // The simulated system: Gestalt answers a test sets, console lines kept in a
-// list, special folders inside a temporary folder of the test's own.
+// list, special folders inside a temporary folder of the test's own, a wall
+// clock a test sets.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -21,6 +24,18 @@ public:
     void consoleLine(const std::string& line) override;
     std::string specialFolderPath(SpecialFolderKind which) override;
     std::string executableDisplayName() override { return executableName; }
+    double wallClock() override;
+    // US English formats: "3:07 PM", "Jan 5, 2024".
+    std::string shortTime(double wall) override;
+    std::string abbreviatedDate(double wall) override;
+
+    // The wall clock stands at the moment a test set (2024-01-05 15:07:00 UTC
+    // until then) and moves on with elapsedMicros, which SimWorld links to
+    // its event loop's clock.
+    void setWallClock(double unixSeconds);
+    std::function<int64_t()> elapsedMicros;
+    // The simulated local time zone, east of UTC.
+    int utcOffsetSeconds = 0;
 
     // Answers 10.9.5 until a test says otherwise.
     void setSystemVersion(int major, int minor, int bugfix);
@@ -39,6 +54,8 @@ public:
 
 private:
     std::string root_;
+    double wallBase_ = 1704467220.0;
+    int64_t elapsedAtBase_ = 0;
     std::map<SpecialFolderKind, std::string> folders_;
 };
 

@@ -8,6 +8,12 @@ SimWorld::SimWorld()
       desktop(std::make_shared<SimDesktop>()),
       shell(std::make_shared<SimShell>()),
       ui(std::make_shared<SimUi>()) {
+    // The wall clock moves with the simulated time.
+    system->elapsedMicros = [l = std::weak_ptr<SimEventLoop>(loop)] {
+        auto locked = l.lock();
+        return locked ? locked->nowMicros() : int64_t{0};
+    };
+    system->setWallClock(system->wallClock()); // counted from the loop's start
     Services s;
     s.loop = loop;
     s.system = system;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <string>
+#include <utility>
 
 #include "platform/Exceptions.h"
 #include "platform/linux/LinuxSystem.h"
@@ -28,4 +32,56 @@ TEST(LinuxSystem, ConfigFolderFollowsXdg) {
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(sys.specialFolderPath(fw::SpecialFolderKind::Preferences), "/home/someone/.config");
     if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST(LinuxSystem, TimeAndDatePatternsFollowTheLocalesOwn) {
+    struct Case {
+        const char* locale; // what glibc's locale gives
+        const char* timeFormat;
+        const char* amPmFormat;
+        const char* dateFormat;
+        const char* time;
+        const char* date;
+    } cases[] = {
+        {"C", "%H:%M:%S", "%I:%M:%S %p", "%m/%d/%y", "%H:%M", "%b %-d, %Y"},
+        {"en_US", "%r", "%I:%M:%S %p", "%m/%d/%Y", "%I:%M %p", "%b %-d, %Y"},
+        {"de_DE", "%T", "", "%d.%m.%Y", "%H:%M", "%-d %b %Y"},
+        {"fi_FI", "%H.%M.%S", "", "%d.%m.%Y", "%H.%M", "%-d %b %Y"},
+        {"sv_SE", "%H:%M:%S", "", "%Y-%m-%d", "%H:%M", "%Y %b %-d"},
+        {"ja_JP", "%H時%M分%S秒", "%p%I時%M分%S秒", "%Y年%m月%d日", "%H時%M分", "%Y %b %-d"},
+        {"ko_KR", "%H시 %M분 %S초", "", "%Y년 %m월 %d일", "%H시 %M분", "%Y %b %-d"},
+        {"no seconds", "%H:%M", "", "%D", "%H:%M", "%b %-d, %Y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(fw::linux_backend::hoursAndMinutesPattern(c.timeFormat, c.amPmFormat), c.time);
+        EXPECT_EQ(fw::linux_backend::abbreviatedDatePattern(c.dateFormat), c.date);
+    }
+}
+
+TEST(LinuxSystem, ClockAndTextsInTheLocalZoneAndLocale) {
+    auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::make_pair(v != nullptr, std::string(v ? v : ""));
+    };
+    auto restore = [](const char* name, const std::pair<bool, std::string>& v) {
+        if (v.first)
+            setenv(name, v.second.c_str(), 1);
+        else
+            unsetenv(name);
+    };
+    const auto tz = saved("TZ"), lcAll = saved("LC_ALL");
+    setenv("TZ", "XST-2", 1); // two hours east of UTC, no rules needed
+    setenv("LC_ALL", "C", 1);
+    {
+        fw::linux_backend::LinuxSystem sys;
+        EXPECT_NEAR(sys.wallClock(), static_cast<double>(std::time(nullptr)), 2.0);
+        const double jan5th2024At1507 = 1704467220.0;
+        EXPECT_EQ(sys.shortTime(jan5th2024At1507), "17:07");
+        EXPECT_EQ(sys.abbreviatedDate(jan5th2024At1507), "Jan 5, 2024");
+        EXPECT_EQ(sys.abbreviatedDate(jan5th2024At1507 + 22 * 3600), "Jan 6, 2024");
+        EXPECT_EQ(sys.shortTime(std::nan("")), "");
+    }
+    restore("TZ", tz);
+    restore("LC_ALL", lcAll);
 }
