@@ -1,7 +1,9 @@
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/Utf8.h"
 
@@ -181,6 +183,88 @@ std::string Trim(std::string_view s) {
     while (b < e && isBlank(s[b])) ++b;
     while (e > b && isBlank(s[e - 1])) --e;
     return std::string(s.substr(b, e - b));
+}
+
+std::string LTrim(std::string_view s) {
+    size_t b = 0;
+    while (b < s.size() && isBlank(s[b])) ++b;
+    return std::string(s.substr(b));
+}
+
+namespace {
+// Byte offset of the character after the first count characters (the size
+// when the text has fewer).
+size_t charOffset(std::string_view s, int count) {
+    size_t i = 0;
+    for (int n = 0; n < count && i < s.size(); ++n) i += utf8::charLength(s, i);
+    return i;
+}
+} // namespace
+
+int CharCount(std::string_view s) { return int(utf8::count(s)); }
+
+std::string LeftChars(std::string_view s, int count) {
+    if (count <= 0) return {};
+    return std::string(s.substr(0, charOffset(s, count)));
+}
+
+std::string MidChars(std::string_view s, int start) {
+    if (start < 1) start = 1;
+    return std::string(s.substr(charOffset(s, start - 1)));
+}
+
+std::string MidChars(std::string_view s, int start, int count) {
+    if (count <= 0) return {};
+    return LeftChars(MidChars(s, start), count);
+}
+
+std::string LeftBytesWhole(std::string_view s, int maxBytes) {
+    size_t end = 0;
+    while (end < s.size()) {
+        const size_t next = end + utf8::charLength(s, end);
+        if (maxBytes < 0 || next > size_t(maxBytes)) break;
+        end = next;
+    }
+    return std::string(s.substr(0, end));
+}
+
+std::string Format(double value, std::string_view pattern) {
+    // The digits' part of the pattern, and the text around it.
+    const size_t begin = pattern.find_first_of("0#.,");
+    if (begin == std::string_view::npos) return std::string(pattern);
+    size_t end = pattern.find_first_not_of("0#.,", begin);
+    if (end == std::string_view::npos) end = pattern.size();
+    const std::string_view prefix = pattern.substr(0, begin), digits = pattern.substr(begin, end - begin),
+                           suffix = pattern.substr(end);
+    if (prefix.find('%') != std::string_view::npos || suffix.find('%') != std::string_view::npos) value *= 100;
+    const size_t point = digits.find('.');
+    const std::string_view intPart = digits.substr(0, point);
+    const std::string_view fracPart = point == std::string_view::npos ? std::string_view{} : digits.substr(point + 1);
+    const auto minInt = size_t(std::count(intPart.begin(), intPart.end(), '0'));
+    const bool grouped = intPart.find(',') != std::string_view::npos;
+    const int maxFrac = int(std::count_if(fracPart.begin(), fracPart.end(), [](char c) { return c == '0' || c == '#'; }));
+    const auto minFrac = size_t(std::count(fracPart.begin(), fracPart.end(), '0'));
+
+    if (std::isnan(value)) return std::string(prefix) + "NaN" + std::string(suffix);
+    if (std::isinf(value)) return std::string(prefix) + (value < 0 ? "-INF" : "INF") + std::string(suffix);
+    // Half away from zero; printf alone rounds the binary value, half to even.
+    const double scale = std::pow(10.0, maxFrac);
+    if (std::fabs(value) * scale < 1e15) value = std::round(value * scale) / scale;
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", maxFrac, std::fabs(value));
+    std::string text = buf;
+    const size_t dot = text.find('.');
+    std::string whole = text.substr(0, dot), frac = dot == std::string::npos ? "" : text.substr(dot + 1);
+    while (frac.size() > minFrac && frac.back() == '0') frac.pop_back();
+    if (whole == "0" && minInt == 0) whole.clear();
+    if (whole.size() < minInt) whole.insert(0, minInt - whole.size(), '0');
+    if (grouped)
+        for (size_t at = whole.size(); at > 3; at -= 3) whole.insert(at - 3, 1, ',');
+    const bool zero = text.find_first_not_of("0.") == std::string::npos;
+    std::string out = (value < 0 && !zero) ? "-" : "";
+    out.append(prefix).append(whole);
+    if (!frac.empty()) out.append(".").append(frac);
+    return out.append(suffix);
 }
 
 std::string Chr(uint32_t c) {

@@ -2,7 +2,7 @@
 // The framework's string functions, on std::string holding UTF-8 bytes.
 // Comparisons and searches ignore ASCII letter case, as the framework's do;
 // the functions ending in B are exact. Positions are 1-based; 0 means absent.
-// Left, Mid and Right count bytes.
+// Left, Mid and Right count bytes; LeftChars and MidChars count characters.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,8 +55,26 @@ std::string Right(std::string_view s, int count);
 std::string Mid(std::string_view s, int start);
 std::string Mid(std::string_view s, int start, int count);
 
-// Removes blanks, tabs and line ends at both ends.
+// Removes blanks, tabs and line ends at both ends, or at the start only.
 std::string Trim(std::string_view s);
+std::string LTrim(std::string_view s);
+
+// Counted in characters (UTF-8 code points; a byte that starts none counts as
+// one), never cutting inside a character.
+int CharCount(std::string_view s);
+std::string LeftChars(std::string_view s, int count);
+// From the 1-based character start to the end, or count characters from it.
+std::string MidChars(std::string_view s, int start);
+std::string MidChars(std::string_view s, int start, int count);
+// At most maxBytes bytes, ending before the character that would not fit
+// whole (for byte-limited buffers such as length-prefixed strings).
+std::string LeftBytesWhole(std::string_view s, int maxBytes);
+
+// A number as a pattern shows it: "0" a digit always shown, "#" one shown
+// when needed, "." the decimal point, "," thousands grouped, "%" the value
+// times 100; other characters around the digits are copied. Rounded half
+// away from zero ("0%": 0.253 gives "25%"; "0.00": 2.5 gives "2.50").
+std::string Format(double value, std::string_view pattern);
 
 // The UTF-8 text of one code point, and the code point a text starts with
 // (its first byte when that is not valid UTF-8; 0 for the empty text).

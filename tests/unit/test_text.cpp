@@ -109,3 +109,50 @@ TEST(Text, NumbersAndPiecesAsText) {
     EXPECT_EQ(Asc("\xFF"), 0xFFu);
     EXPECT_EQ(Asc("\xC3"), 0xC3u); // cut short: the byte itself
 }
+
+TEST(Text, CutsByCharactersNeverInsideOne) {
+    const std::string name = "Caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80!"; // "Café €😀!": 8 characters, 14 bytes
+    EXPECT_EQ(CharCount(name), 8);
+    EXPECT_EQ(CharCount(""), 0);
+    EXPECT_EQ(CharCount("\xC3"), 1); // a byte that starts no character counts as one
+    struct Case {
+        int count;
+        const char* left;
+    } lefts[] = {{0, ""}, {-1, ""}, {4, "Caf\xC3\xA9"}, {7, "Caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80"}, {99, name.c_str()}};
+    for (const auto& c : lefts) EXPECT_EQ(LeftChars(name, c.count), c.left) << c.count;
+    EXPECT_EQ(MidChars(name, 4, 3), "\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(MidChars(name, 7), "\xF0\x9F\x98\x80!");
+    EXPECT_EQ(MidChars(name, 0, 1), "C");
+    EXPECT_EQ(MidChars(name, 20), "");
+    // A byte limit ends before the character that would not fit whole.
+    struct ByteCase {
+        int max;
+        const char* cut;
+    } bytes[] = {{3, "Caf"}, {4, "Caf"}, {5, "Caf\xC3\xA9"}, {8, "Caf\xC3\xA9 "}, {9, "Caf\xC3\xA9 \xE2\x82\xAC"},
+                 {12, "Caf\xC3\xA9 \xE2\x82\xAC"}, {13, "Caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80"}, {0, ""}, {-5, ""}, {100, name.c_str()}};
+    for (const auto& c : bytes) EXPECT_EQ(LeftBytesWhole(name, c.max), c.cut) << c.max;
+    EXPECT_EQ(LeftBytesWhole("ab\xC3", 3), "ab\xC3"); // stray bytes are kept one by one
+
+    EXPECT_EQ(LTrim(" \t\r\n  x y  "), "x y  ");
+    EXPECT_EQ(LTrim("   "), "");
+}
+
+TEST(Text, FormatShowsNumbersAsThePatternSays) {
+    struct Case {
+        double value;
+        const char* pattern;
+        const char* text;
+    } cases[] = {
+        {0.253, "0%", "25%"},   {0.125, "0%", "13%"},     {0.0, "0%", "0%"},        {1.0, "0%", "100%"},
+        {-0.004, "0%", "0%"},   {1.5, "0%", "150%"},      {0.9999, "0%", "100%"},   {2.5, "0.00", "2.50"},
+        {0.0, "0.00", "0.00"},  {0.999, "0.00", "1.00"},  {12345.678, "0.00", "12345.68"},
+        {-0.001, "0.00", "0.00"}, {-1.234, "0.00", "-1.23"}, {0.125, "0.00", "0.13"}, {1e20, "0.00", "100000000000000000000.00"},
+        {1234567.891, "#,##0.00", "1,234,567.89"}, {999.0, "#,##0", "999"}, {0.5, "#.##", ".5"}, {3.0, "#.##", "3"},
+        {7.0, "000", "007"}, {42.0, "Load: 0%", "Load: 4200%"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Format(c.value, c.pattern), c.text) << c.value << " " << c.pattern;
+    // No number at all still gives a text, never undefined arithmetic.
+    EXPECT_EQ(Format(std::nan(""), "0%"), "NaN%");
+    EXPECT_EQ(Format(-HUGE_VAL, "0.00"), "-INF");
+    EXPECT_EQ(Format(1e308, "0%"), "INF%");
+}
