@@ -1,6 +1,7 @@
 #pragma once
 // The desktop as the product sees it: the running applications, the front one,
-// the keyboard, the user's idle time and the machine's CPU tick counters.
+// the keyboard, the user's idle time, the machine's CPU tick counters and the
+// Dock tile.
 // Reached through fw::desktopBackend(); the framework classes ProcessMBS,
 // Keyboard, DarwinVMStatisticsMBS, ... are thin fronts over it.
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace fw {
+
+class CarbonApplicationEventsMBS;
 
 // One running application as the process cursor shows it.
 struct DesktopProcess {
@@ -83,6 +86,15 @@ public:
     // a window of this class from then on, shown or not, so that other
     // programs find it among the applications even when all its windows are hidden.
     virtual void createApplicationMarker(const std::string& windowClass) = 0;
+
+    // The Dock tile. Linux has none: by default no application event ever
+    // comes and the badge goes nowhere. The simulated desktop delivers the
+    // events and records the badge.
+    virtual void listenApplicationEvents(CarbonApplicationEventsMBS&) {}
+    virtual void stopApplicationEvents(CarbonApplicationEventsMBS&) {}
+    virtual void setDockBadge(const std::string&) {}
+    // Whether a new menu can be made now.
+    virtual bool canMakeMenu() { return true; }
 
     // A quit request addressed to the program's own process is the framework's
     // Quit: the application object installs it here.

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/CarbonApplicationEventsMBS.h"
+#include "platform/EventLoop.h"
+#include "platform/MenuMBS.h"
+
 namespace fw::sim {
 
 SimDesktop::SimDesktop() {
@@ -102,6 +106,50 @@ void SimDesktop::keepAwake() {
 
 void SimDesktop::createApplicationMarker(const std::string& windowClass) {
     requests.push_back({DesktopRequest::Marker, ownPid_, false, windowClass});
+}
+
+void SimDesktop::listenApplicationEvents(CarbonApplicationEventsMBS& listener) {
+    if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) listeners_.push_back(&listener);
+}
+
+void SimDesktop::stopApplicationEvents(CarbonApplicationEventsMBS& listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener), listeners_.end());
+}
+
+void SimDesktop::setDockBadge(const std::string& label) {
+    dockBadge = label;
+    ++dockBadgeSets;
+}
+
+std::vector<SimDesktop::DockMenuItem> SimDesktop::openDockMenu() {
+    std::vector<DockMenuItem> items;
+    for (CarbonApplicationEventsMBS* l : std::vector<CarbonApplicationEventsMBS*>(listeners_)) {
+        if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue; // gone meanwhile
+        int32_t handle = 0;
+        EventLoop::dispatch("Dock menu request", [&] { handle = l->ApplicationGetDockTileMenu(); });
+        // Read at once, as the Dock does: the menu may be replaced later.
+        if (const MenuMBS* menu = MenuMBS::FromHandle(handle)) {
+            for (int i = 1; i <= menu->CountItems(); ++i) items.push_back({menu->ItemText(i), menu->CommandID(i)});
+            break;
+        }
+    }
+    return items;
+}
+
+bool SimDesktop::sendCommand(int32_t command) {
+    bool handled = false;
+    for (CarbonApplicationEventsMBS* l : std::vector<CarbonApplicationEventsMBS*>(listeners_)) {
+        if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue; // gone meanwhile
+        EventLoop::dispatch("Dock command", [&] { handled = l->ProcessCommand(0, command, 0, 0); });
+        if (handled) break;
+    }
+    return handled;
+}
+
+bool SimDesktop::chooseDockMenuItem(const std::string& text) {
+    for (const DockMenuItem& item : openDockMenu())
+        if (item.text == text) return sendCommand(item.command);
+    return false;
 }
 
 } // namespace fw::sim

@@ -57,6 +57,23 @@ public:
     std::vector<DesktopRequest> requests;
     int keepAwakeCount() const;
 
+    // The Dock tile. The system asking for its menu, as when the user clicks
+    // the Dock icon: the items of the menu the listener answers with (none
+    // when it answers 0 or no listener listens). A command delivered as for
+    // a chosen item: true when a listener handled it. Both run as event
+    // handlers. chooseDockMenuItem opens the menu and sends the command of
+    // the item with that text; false when there is no such item.
+    struct DockMenuItem {
+        std::string text;
+        int32_t command = 0;
+    };
+    std::vector<DockMenuItem> openDockMenu();
+    bool sendCommand(int32_t command);
+    bool chooseDockMenuItem(const std::string& text);
+    std::string dockBadge;   // the badge label set last
+    int dockBadgeSets = 0;   // how often it was set
+    bool menusFail = false;  // NewMenu answers false
+
     // DesktopBackend
     std::vector<DesktopProcess> applications() override;
     std::optional<DesktopProcess> application(int32_t pid) override;
@@ -77,8 +94,13 @@ public:
     std::string userLongName() override { return longName; }
     std::string userShortName() override { return shortName; }
     void createApplicationMarker(const std::string& windowClass) override;
+    void listenApplicationEvents(CarbonApplicationEventsMBS& listener) override;
+    void stopApplicationEvents(CarbonApplicationEventsMBS& listener) override;
+    void setDockBadge(const std::string& label) override;
+    bool canMakeMenu() override { return !menusFail; }
 
 private:
+    std::vector<CarbonApplicationEventsMBS*> listeners_;
     std::map<int32_t, SimProcess> procs_;
     std::vector<int32_t> order_;
     int32_t ownPid_ = 100;
