@@ -25,11 +25,15 @@ SimSystem::~SimSystem() {
     std::filesystem::remove_all(root_, ec);
 }
 
-void SimSystem::setSystemVersion(int major, int minor, int bugfix) {
+int32_t SimSystem::sysvFor(int major, int minor, int bugfix) {
     // "sysv" holds the version as hexadecimal digits, two for the minor and the
     // bugfix number each capped at 9 (10.4.11 reads 0x1049).
-    gestaltAnswers["sysv"] = int32_t(((major / 10) << 12) | ((major % 10) << 8) | ((minor > 9 ? 9 : minor) << 4) |
-                                     (bugfix > 9 ? 9 : bugfix));
+    return int32_t(((major / 10) << 12) | ((major % 10) << 8) | ((minor > 9 ? 9 : minor) << 4) |
+                   (bugfix > 9 ? 9 : bugfix));
+}
+
+void SimSystem::setSystemVersion(int major, int minor, int bugfix) {
+    gestaltAnswers["sysv"] = sysvFor(major, minor, bugfix);
     gestaltAnswers["sys1"] = major;
     gestaltAnswers["sys2"] = minor;
     gestaltAnswers["sys3"] = bugfix;

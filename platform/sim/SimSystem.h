@@ -39,6 +39,8 @@ public:
 
     // Answers 10.9.5 until a test says otherwise.
     void setSystemVersion(int major, int minor, int bugfix);
+    // The "sysv" answer for a version: its digits in hexadecimal.
+    static int32_t sysvFor(int major, int minor, int bugfix);
     void setGestalt(const std::string& selector, int32_t value) { gestaltAnswers[selector] = value; }
     // A selector in this set raises RuntimeException.
     std::set<std::string> gestaltRaises;

@@ -6,7 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "app/LibraryModule.h"
 #include "platform/Exceptions.h"
+#include "platform/Services.h"
+#include "tests/helpers/reported_version.h"
 #include "platform/linux/LinuxSystem.h"
 
 TEST(LinuxSystem, BelievesItRunsOn1095) {
@@ -84,4 +87,18 @@ TEST(LinuxSystem, ClockAndTextsInTheLocalZoneAndLocale) {
     }
     restore("TZ", tz);
     restore("LC_ALL", lcAll);
+}
+
+// The monitor's integration test runs the Linux backend as an older system.
+TEST(LinuxSystem, ATestCanRunItAsAnOlderSystem) {
+    auto real = std::make_shared<fw::linux_backend::LinuxSystem>();
+    fw::Services s;
+    s.system = std::make_shared<testhelp::ReportedVersionSystem>(real, 10, 8, 5);
+    fw::Services previous = fw::installServices(s);
+    EXPECT_EQ(LibraryModule::GetSystemVersion(), 10805);
+    EXPECT_EQ(fw::systemBackend().executableDisplayName(), "integration_tests"); // the rest is the real system's
+    EXPECT_NEAR(fw::systemBackend().wallClock(), real->wallClock(), 1.0);
+    EXPECT_THROW(fw::systemBackend().gestalt("cpuf"), fw::RuntimeException);
+    fw::installServices(previous);
+    EXPECT_EQ(real->gestalt("sys2"), 9); // the product's own answer stays 10.9.5
 }
