@@ -1,9 +1,8 @@
 #include "platform/qt/QtServices.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QWidget>
 
+#include "platform/DesktopBackend.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/qt/QtEventLoop.h"
 #include "platform/qt/QtUi.h"
@@ -25,16 +24,13 @@ QtSession::QtSession(int& argc, char** argv, const std::string& applicationName)
     ui_ = std::static_pointer_cast<QtUi>(s.ui);
     loop_ = std::static_pointer_cast<QtEventLoop>(s.loop);
     previous_ = installServices(std::move(s));
-    // The desktop finds the application by a top-level window of its own,
-    // mapped or not: make one that is never shown.
-    anchor_ = std::make_unique<QWidget>();
-    anchor_->setWindowTitle(QString::fromStdString(applicationName));
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) anchor_->winId();
+    // Other programs (the engine) find the application by its marker window
+    // even while every window is hidden, whatever platform Qt runs on.
+    desktopBackend().createApplicationMarker(applicationName);
 }
 
 QtSession::~QtSession() {
     ui_->discardWindows();
-    anchor_.reset();
     installServices(std::move(previous_));
     // What the loop still holds (posted calls keeping closed windows) goes
     // with it, while Qt still stands.

@@ -7,7 +7,6 @@
 #include "platform/Services.h"
 
 class QApplication;
-class QWidget;
 
 namespace fw::qt_backend {
 
@@ -19,8 +18,8 @@ class QtEventLoop;
 Services makeQtServices();
 
 // What the application's main() keeps for its whole run: the QApplication
-// (made unless one exists), the services installed, and a top-level window of
-// the application that exists even while every window is hidden (it is never
+// (made unless one exists), the services installed, and the application's
+// marker window, which exists even while every window is hidden (it is never
 // shown). Going, it drops the windows while Qt still stands and puts the
 // previous services back.
 class QtSession {
@@ -35,7 +34,6 @@ public:
 
 private:
     std::unique_ptr<QApplication> app_;
-    std::unique_ptr<QWidget> anchor_;
     std::shared_ptr<QtUi> ui_;
     std::shared_ptr<QtEventLoop> loop_;
     Services previous_;

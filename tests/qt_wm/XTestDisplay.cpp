@@ -78,10 +78,10 @@ void askWindowManagerToClose(unsigned long window) { sendToRoot("_NET_CLOSE_WIND
 
 void askWindowManagerToActivate(unsigned long window) { sendToRoot("_NET_ACTIVE_WINDOW", window, 2); }
 
-std::vector<std::string> windowClassesOfProcess(long pid) {
+std::vector<std::string> windowClassesOfProcess(long pid, const char* property) {
     Display* d = display();
     std::vector<std::string> out;
-    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    const Atom pidAtom = XInternAtom(d, property, False);
     Window root, parent, *children = nullptr;
     unsigned int n = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return out;

@@ -10,6 +10,6 @@ bool waitForWindowManager(const std::string& display);
 void askWindowManagerToClose(unsigned long window);
 // Asks the window manager to activate the window, as a pager or task bar does.
 void askWindowManagerToActivate(unsigned long window);
-// The top-level X windows (mapped or not) that carry _NET_WM_PID pid, each
-// with its WM_CLASS class name.
-std::vector<std::string> windowClassesOfProcess(long pid);
+// The top-level X windows (mapped or not) whose property (a CARDINAL,
+// _NET_WM_PID unless named) holds pid, each with its WM_CLASS class name.
+std::vector<std::string> windowClassesOfProcess(long pid, const char* property = "_NET_WM_PID");

@@ -16,6 +16,7 @@
 #include "platform/PushButton.h"
 #include "platform/Services.h"
 #include "platform/Window.h"
+#include "platform/linux/LinuxDesktop.h"
 #include "platform/qt/QtEventLoop.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtUi.h"
@@ -117,7 +118,7 @@ TEST_F(WindowManagerQt, ActivationByTheWindowManagerBringsTheWindowToTheFront) {
 }
 
 TEST_F(WindowManagerQt, TheApplicationOwnsAnX11WindowOfItsClassEvenWithNoneShown) {
-    const auto classes = windowClassesOfProcess(long(::getpid()));
+    const auto classes = windowClassesOfProcess(long(::getpid()), fw::linux_backend::kApplicationMarkerProperty);
     EXPECT_NE(std::find(classes.begin(), classes.end(), "Velloran"), classes.end());
 }
 
