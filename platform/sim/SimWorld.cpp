@@ -7,13 +7,15 @@ SimWorld::SimWorld()
       system(std::make_shared<SimSystem>()),
       desktop(std::make_shared<SimDesktop>()),
       shell(std::make_shared<SimShell>()),
-      ui(std::make_shared<SimUi>()) {
+      ui(std::make_shared<SimUi>()),
+      http(std::make_shared<SimHttp>()) {
     Services s;
     s.loop = loop;
     s.system = system;
     s.desktop = desktop;
     s.shell = shell;
     s.ui = ui;
+    s.http = http;
     previous_ = installServices(std::move(s));
 }
 
