@@ -246,6 +246,22 @@ protected:
             return textKey(field_, static_cast<QKeyEvent*>(e), false, [this](const std::function<void()>& fn) { user(fn); });
         return RectPeer::event(watched, e);
     }
+    // The editing commands run in the widget, which keeps the caret,
+    // selection, undo and the desktop's clipboard; its text is reported after.
+    bool perform(std::string_view command) override {
+        auto* w = static_cast<QLineEdit*>(widget_.data());
+        if (!w) return false;
+        if (command == "Undo") w->undo();
+        else if (command == "Cut") w->cut();
+        else if (command == "Copy") w->copy();
+        else if (command == "Paste") w->paste();
+        else if (command == "Clear") {
+            if (w->hasSelectedText()) w->del();
+        } else if (command == "SelectAll") w->selectAll();
+        else return false;
+        if (const std::string now = fromQt(w->text()); now != field_.Text()) user([this, now] { field_.userEdit(now); });
+        return true;
+    }
 
 private:
     TextField& field_;
@@ -289,6 +305,19 @@ protected:
         if (e->type() == QEvent::KeyPress && watched == widget_.data())
             return textKey(area_, static_cast<QKeyEvent*>(e), area_.multiline(), [this](const std::function<void()>& fn) { user(fn); });
         return RectPeer::event(watched, e);
+    }
+    // As for the field: the widget runs the command, its textChanged reports the text.
+    bool perform(std::string_view command) override {
+        auto* w = static_cast<QPlainTextEdit*>(widget_.data());
+        if (!w) return false;
+        if (command == "Undo") w->undo();
+        else if (command == "Cut") w->cut();
+        else if (command == "Copy") w->copy();
+        else if (command == "Paste") w->paste();
+        else if (command == "Clear") w->textCursor().removeSelectedText();
+        else if (command == "SelectAll") w->selectAll();
+        else return false;
+        return true;
     }
 
 private:
