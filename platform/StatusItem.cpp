@@ -54,9 +54,9 @@ bool NSStatusItemMBS::CreateMenu() {
 }
 
 void NSStatusItemMBS::Close() {
+    setPeer(nullptr);
     if (!shown_) return;
     shown_ = false;
-    setPeer(nullptr);
     auto& items = uiBackend().session().statusItems;
     items.erase(std::remove_if(items.begin(), items.end(),
                                [this](const auto& w) { return w.expired() || w.lock().get() == this; }),
