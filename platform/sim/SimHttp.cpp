@@ -7,19 +7,6 @@ namespace fw::sim {
 
 using Reply = SimHttp::Reply;
 
-Reply::Step& Reply::add(Step::Kind kind) {
-    Step s;
-    s.kind = kind;
-    s.delayMicros = pendingDelay;
-    pendingDelay = 0;
-    steps.push_back(std::move(s));
-    return steps.back();
-}
-
-Reply& Reply::after(int64_t ms) {
-    pendingDelay += ms * 1000;
-    return *this;
-}
 Reply& Reply::status(int code) {
     add(Step::Status).code = code;
     return *this;
@@ -34,10 +21,6 @@ Reply& Reply::fail(HttpFailure why) {
 }
 Reply& Reply::hang() {
     add(Step::Hang);
-    return *this;
-}
-Reply& Reply::once() {
-    once_ = true;
     return *this;
 }
 
@@ -116,14 +99,7 @@ private:
 
 std::unique_ptr<HttpTransfer> SimHttp::get(const std::string& url) {
     requests.push_back(url);
-    std::shared_ptr<Reply> match;
-    for (auto& r : replies_) {
-        if (r->once_ && r->used) continue;
-        if (url.compare(0, r->prefix.size(), r->prefix) != 0) continue;
-        r->used = true;
-        match = r;
-        break;
-    }
+    auto match = pickReply(replies_, [&](const Reply& r) { return url.compare(0, r.prefix.size(), r.prefix) == 0; });
     return std::make_unique<SimTransfer>(std::move(match), open_);
 }
 

@@ -8,18 +8,25 @@
 #include <vector>
 
 #include "platform/HttpBackend.h"
+#include "platform/sim/ScriptedReply.h"
 
 namespace fw::sim {
 
 class SimHttp : public HttpBackend {
 public:
-    // What a scripted server does, step by step, on the simulated clock. The
+    struct Step {
+        enum Kind { Status, Body, Fail, Hang } kind;
+        int64_t delayMicros = 0;
+        int code = 0;
+        std::string text;
+        HttpFailure failure = HttpFailure::None;
+    };
+    // What a scripted server does, step by step, on the simulated clock
+    // (after(ms) delays the next step; once() answers one request only). The
     // request ends with the last step (with status 200 unless one was set),
     // unless the script fails or hangs.
-    class Reply {
+    class Reply : public ScriptedReply<Reply, Step> {
     public:
-        // The next step happens ms after the previous one.
-        Reply& after(int64_t ms);
         // The status line arrives.
         Reply& status(int code);
         // A part of the body arrives.
@@ -28,24 +35,8 @@ public:
         Reply& fail(HttpFailure why);
         // The server goes silent: the request ends only when its owner gives up.
         Reply& hang();
-        // Answers one request only; later matches go to the next reply.
-        Reply& once();
 
-        struct Step {
-            enum Kind { Status, Body, Fail, Hang } kind;
-            int64_t delayMicros = 0;
-            int code = 0;
-            std::string text;
-            HttpFailure failure = HttpFailure::None;
-        };
         std::string prefix;
-        std::vector<Step> steps;
-        int64_t pendingDelay = 0;
-        bool once_ = false;
-        bool used = false;
-
-    private:
-        Step& add(Step::Kind kind);
     };
 
     // The reply to every address starting with prefix; the first one

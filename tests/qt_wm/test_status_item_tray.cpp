@@ -2,63 +2,35 @@
 // own display docks the icon, a click opens its menu and choosing an entry
 // runs the model's action. Without a tray host nothing shows and nothing breaks.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
-#include <functional>
 
 #include "platform/NSStatusItemMBS.h"
-#include "platform/qt/QtServices.h"
 #include "platform/qt/QtStatusItem.h"
+#include "tests/helpers/spawn.h"
+#include "tests/qt_wm/QtWmFixture.h"
 #include "tests/qt_wm/XTestDisplay.h"
-
-extern char** environ;
 
 namespace {
 
-class StatusItemTray : public ::testing::Test {
+class StatusItemTray : public QtWmFixture {
 protected:
-    int argc = 1;
-    char arg0[16] = "qt_wm_tests";
-    char* argv[2] = {arg0, nullptr};
-    fw::qt_backend::QtSession session{argc, argv, "Velloran"};
     pid_t trayer = -1;
 
-    ~StatusItemTray() override {
-        stopTrayer();
-        QApplication::processEvents();
-    }
-
-    static bool waitFor(const std::function<bool()>& pred, int ms = 5000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!pred() && clock.elapsed() < ms) QTest::qWait(10);
-        return pred();
-    }
+    ~StatusItemTray() override { stopTrayer(); }
 
     void startTrayer() {
-        std::vector<std::string> args{"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                                      "--height", "32", "--transparent", "false", "--tint", "0x3050a0"};
-        std::vector<char*> argvT;
-        for (auto& a : args) argvT.push_back(a.data());
-        argvT.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&trayer, argvT[0], &actions, nullptr, argvT.data(), environ) != 0) trayer = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        trayer = testhelp::spawnQuiet({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                       "--height", "32", "--transparent", "false"});
     }
     void stopTrayer() {
         if (trayer <= 0) return;
