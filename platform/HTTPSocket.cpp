@@ -1,5 +1,6 @@
 #include "platform/HTTPSocket.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/Application.h"
@@ -38,9 +39,13 @@ std::string HTTPSocket::Get(const std::string& url, int timeoutSeconds) {
     WaitPacer pacer;
     bool ended = transfer->step();
     while (!ended) {
-        // Between passes the caller's events may run; the transfer waits on
-        // its descriptor meanwhile, never spinning.
-        if (pacer.pass(transfer->waitFd()) && yield_) DoEvents();
+        // The transfer's descriptor and timer tell of everything it waits for:
+        // the pass sleeps until one of them, the time-out or the next pump of
+        // the caller's events, whichever comes first.
+        int64_t wait = WaitPacer::kPumpMillis * 1000;
+        if (const int64_t idle = transfer->idleMicros(); idle >= 0) wait = std::min(wait, idle);
+        if (limit >= 0) wait = std::min(wait, lastProgress + limit - loop.nowMicros());
+        if (pacer.pass(transfer->waitFd(), int(std::max<int64_t>(wait, 0))) && yield_) DoEvents();
         ended = transfer->step();
         if (ended) break;
         const int64_t now = loop.nowMicros();

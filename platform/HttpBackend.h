@@ -37,6 +37,9 @@ public:
     // Readable when the request may move on, for the waiting loop's yield;
     // -1 when there is none.
     virtual int waitFd() const = 0;
+    // How long the request may wait on that descriptor before it must be
+    // moved on anyway (a timer of its own); -1 while only the descriptor counts.
+    virtual int64_t idleMicros() const = 0;
 };
 
 class HttpBackend {

@@ -4,6 +4,7 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -100,6 +101,10 @@ public:
     int status() const override { return status_; }
     HttpFailure failure() const override { return failure_; }
     int waitFd() const override { return epoll_; }
+    int64_t idleMicros() const override {
+        if (ended_ || timerDue_ < 0) return ended_ ? 0 : -1;
+        return std::max<int64_t>(0, timerDue_ - nowMicros());
+    }
 
 private:
     void end(HttpFailure why) {

@@ -1,5 +1,7 @@
 #include "platform/sim/SimHttp.h"
 
+#include <algorithm>
+
 #include "platform/EventLoop.h"
 #include "platform/Services.h"
 
@@ -81,6 +83,10 @@ public:
     int status() const override { return status_; }
     HttpFailure failure() const override { return failure_; }
     int waitFd() const override { return -1; }
+    int64_t idleMicros() const override {
+        if (ended_ || hung_ || index_ >= reply_->steps.size()) return ended_ || hung_ ? -1 : 0;
+        return std::max<int64_t>(0, next_ + reply_->steps[index_].delayMicros - eventLoop().nowMicros());
+    }
 
 private:
     std::shared_ptr<Reply> reply_;

@@ -189,7 +189,7 @@ TEST_F(LinuxHttpTest, SilentServerTimesOutWhileEventsRunWithoutSpinning) {
     EXPECT_LT(wall, 3.0);
     EXPECT_GE(ticks, 15); // the timer kept its pace
     std::printf("silent wait: %.3f s of CPU in %.3f s\n", used, wall);
-    EXPECT_LT(used, wall * 0.5) << "the wait spins: " << used << " s of CPU in " << wall << " s";
+    EXPECT_LT(used, wall * 0.25) << "the wait spins: " << used << " s of CPU in " << wall << " s";
     ::close(listener);
 }
 
