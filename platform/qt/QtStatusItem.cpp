@@ -50,6 +50,13 @@ StatusItemPeer::StatusItemPeer(NSStatusItemMBS& item) : item_(item), context_(ne
 StatusItemPeer::~StatusItemPeer() {
     delete context_.data(); // no signal reaches the model any more
     if (tray_) tray_->hide();
+    if (*choosing_ > 0) {
+        // An entry's action took the item away while its menu still
+        // delivers the choice: the widgets go once that has returned.
+        if (tray_) tray_->deleteLater();
+        if (menu_) menu_->deleteLater();
+        return;
+    }
     delete tray_.data();
     delete menu_.data();
 }
@@ -73,8 +80,10 @@ void StatusItemPeer::rebuildMenu() {
         QAction* action = menu_->addAction(toQt(entry->Title()).replace("&", "&&"));
         action->setEnabled(entry->Enabled());
         const std::weak_ptr<NSMenuItemMBS> weak = entry;
-        QObject::connect(action, &QAction::triggered, context_, [weak] {
+        QObject::connect(action, &QAction::triggered, context_, [weak, choosing = choosing_] {
+            ++*choosing;
             if (auto e = weak.lock()) e->userChoose();
+            --*choosing;
         });
     }
 }

@@ -3,6 +3,7 @@
 // model's entries each time it opens (internal to platform/qt).
 #include <QPixmap>
 #include <QPointer>
+#include <memory>
 
 #include "platform/NSStatusItemMBS.h"
 #include "platform/Peer.h"
@@ -28,6 +29,8 @@ private:
     QPointer<QObject> context_;
     QPointer<QMenu> menu_;
     QPointer<QSystemTrayIcon> tray_;
+    // Choices of an entry under way (shared with the menu's connections).
+    std::shared_ptr<int> choosing_ = std::make_shared<int>(0);
 };
 
 // The icon's pixels: the picture, see-through where its mask is white.

@@ -176,7 +176,15 @@ TEST_F(StatusItemQt, WithoutATrayNothingShowsAndThePeerStillBuildsItsMenuAndIcon
         EXPECT_EQ(qmenu->actions()[1]->text(), "Quit && Go");
         qmenu->actions()[1]->trigger();
         EXPECT_EQ(chosen, 1);
-        item->Close();
+        // An entry whose action takes the item away (the setting switched off).
+        entry->onAction = [&] {
+            ++chosen;
+            item->Close();
+        };
+        emit qmenu->aboutToShow();
+        qmenu->actions()[1]->trigger();
+        EXPECT_EQ(chosen, 2);
         EXPECT_EQ(fw::qt_backend::trayIconOf(*item), nullptr);
+        settle();
     }
 }
