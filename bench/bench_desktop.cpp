@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/helpers/spawn.h"
 #include "tests/helpers/xvfb.h"
 #include "platform/DarwinVMStatisticsMBS.h"
 #include "platform/Keyboard.h"
@@ -24,26 +25,12 @@
 #include "platform/Services.h"
 #include "platform/linux/LinuxDesktop.h"
 
-extern char** environ;
-
 namespace {
 
 std::vector<pid_t> g_started;
 
 pid_t start(std::vector<std::string> args, const std::string& display) {
-    std::vector<std::string> env{"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
+    const pid_t pid = testhelp::spawnQuiet(std::move(args), {"DISPLAY=" + display, "PATH=/usr/bin:/bin"});
     g_started.push_back(pid);
     return pid;
 }

@@ -8,8 +8,10 @@
 #include "platform/Exceptions.h"
 #include "platform/PopupMenu.h"
 #include "platform/PushButton.h"
+#include "platform/Services.h"
 #include "platform/TextArea.h"
 #include "platform/TimerControl.h"
+#include "platform/UiBackend.h"
 #include "platform/Utf8.h"
 #include "platform/Window.h"
 
@@ -136,22 +138,136 @@ void TimerControl::Action() {
 
 // Text.
 
-void TextEdit::setText(const std::string& text) {
-    if (text_ == text) return;
+namespace {
+
+// The byte offset of character index in text (its end past the last one).
+size_t byteAt(const std::string& text, int index) {
+    size_t i = 0;
+    for (int n = 0; n < index && i < text.size(); ++n) i += utf8::charLength(text, i);
+    return i;
+}
+
+int charCount(const std::string& text) { return int(utf8::count(text)); }
+
+} // namespace
+
+void TextEdit::assign(const std::string& text, int selStart, int selLength) {
+    const bool textChanged = text != text_;
     text_ = text;
+    const int n = charCount(text_);
+    selStart_ = std::clamp(selStart, 0, n);
+    selLength_ = std::clamp(selLength, 0, n - selStart_);
+    if (!textChanged) return;
     changed("Text");
     TextChange();
+}
+
+void TextEdit::setText(const std::string& text) {
+    canUndo_ = false;
+    assign(text, charCount(text), 0);
+}
+
+void TextEdit::setSelStart(int start) {
+    selStart_ = std::clamp(start, 0, charCount(text_));
+    selLength_ = std::min(selLength_, charCount(text_) - selStart_);
+}
+
+void TextEdit::setSelLength(int length) { selLength_ = std::clamp(length, 0, charCount(text_) - selStart_); }
+
+std::string TextEdit::SelText() const {
+    const size_t from = byteAt(text_, selStart_);
+    return text_.substr(from, byteAt(text_, selStart_ + selLength_) - from);
+}
+
+void TextEdit::userChange(const std::string& next, int caret) {
+    if (next == text_) return;
+    undo_ = {text_, selStart_, selLength_};
+    canUndo_ = true;
+    assign(next, caret, 0);
+}
+
+void TextEdit::replaceSelection(const std::string& insert) {
+    const size_t from = byteAt(text_, selStart_);
+    const size_t to = byteAt(text_, selStart_ + selLength_);
+    userChange(text_.substr(0, from) + insert + text_.substr(to), selStart_ + charCount(insert));
+}
+
+bool TextEdit::byPeer(std::string_view command) { return peer() && peer()->perform(command); }
+
+void TextEdit::Undo() {
+    if (ReadOnly() || byPeer("Undo") || !canUndo_) return;
+    // The change undone becomes the one a second Undo takes back.
+    Saved now{text_, selStart_, selLength_};
+    assign(undo_.text, undo_.selStart, undo_.selLength);
+    undo_ = std::move(now);
+}
+
+void TextEdit::Copy() {
+    if (secret() || byPeer("Copy") || selLength_ == 0) return;
+    uiBackend().setClipboardText(SelText());
+}
+
+void TextEdit::Cut() {
+    if (secret() || ReadOnly() || byPeer("Cut") || selLength_ == 0) return;
+    uiBackend().setClipboardText(SelText());
+    replaceSelection("");
+}
+
+void TextEdit::Paste() {
+    if (ReadOnly() || byPeer("Paste")) return;
+    const std::string text = uiBackend().clipboardText();
+    if (!text.empty()) replaceSelection(text);
+}
+
+void TextEdit::Clear() {
+    if (ReadOnly() || byPeer("Clear") || selLength_ == 0) return;
+    replaceSelection("");
+}
+
+void TextEdit::SelectAll() {
+    if (byPeer("SelectAll")) return;
+    selStart_ = 0;
+    selLength_ = charCount(text_);
+}
+
+namespace {
+struct EditCommand {
+    const char* item;
+    void (TextEdit::*run)();
+};
+const EditCommand editCommands[] = {
+    {"EditUndo", &TextEdit::Undo},   {"EditCut", &TextEdit::Cut},     {"EditCopy", &TextEdit::Copy},
+    {"EditPaste", &TextEdit::Paste}, {"EditClear", &TextEdit::Clear}, {"EditSelectAll", &TextEdit::SelectAll},
+};
+const EditCommand* editCommand(const std::string& itemName) {
+    for (const auto& c : editCommands)
+        if (itemName == c.item) return &c;
+    return nullptr;
+}
+} // namespace
+
+bool TextEdit::isEditCommand(const std::string& itemName) { return editCommand(itemName) != nullptr; }
+
+bool TextEdit::runEditCommand(const std::string& itemName) {
+    const EditCommand* c = editCommand(itemName);
+    if (!c) return false;
+    auto keep = shared_from_this();
+    (this->*(c->run))();
+    return true;
 }
 
 void TextEdit::enterKey(const std::string& key) {
     if (ReadOnly() || key.empty()) return;
     const auto code = static_cast<unsigned char>(key[0]);
-    std::string next = text_;
-    if (key == Key::Backspace) utf8::popBack(next);
-    else if (key == Key::Return || key == Key::Enter) {
-        if (multiline()) next += "\r";
-    } else if (code >= 32 && code != 127) next += key;
-    setText(next);
+    if (key == Key::Backspace) {
+        if (selLength_ == 0 && selStart_ > 0) {
+            --selStart_;
+            selLength_ = 1;
+        }
+        replaceSelection("");
+    } else if (key == Key::Return || key == Key::Enter) {
+        if (multiline()) replaceSelection("\r");
+    } else if (code >= 32 && code != 127) replaceSelection(key);
 }
 
 void TextEdit::userKey(const std::string& key) {
@@ -168,14 +284,14 @@ void TextEdit::userType(const std::string& text) {
 
 void TextEdit::userEdit(const std::string& text) {
     if (!takesUserInput() || ReadOnly()) return;
-    userEvent("TextChange", [this, text] { setText(text); });
+    userEvent("TextChange", [this, text] { userChange(text, charCount(text)); });
 }
 
 void TextEdit::userPaste(const std::string& text) {
     if (!takesUserInput() || ReadOnly()) return;
     userEvent("Paste", [this, text] {
         SetFocus();
-        setText(text_ + text);
+        replaceSelection(text);
     });
 }
 

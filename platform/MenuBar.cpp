@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "platform/TextField.h"
 #include "platform/UiBackend.h"
 #include "platform/Window.h"
 
@@ -14,11 +15,19 @@ namespace fw {
 
 namespace {
 
-// Commands the framework answers itself.
+// The text control of the front window that has the focus and takes input:
+// the standard editing commands act on it.
+std::shared_ptr<TextEdit> focusedText() {
+    auto front = Window::frontWindow();
+    auto text = front ? std::dynamic_pointer_cast<TextEdit>(front->focus()) : nullptr;
+    return text && text->takesUserInput() ? text : nullptr;
+}
+
+// Commands the framework answers itself: Quit, and the editing commands
+// while a text control has the focus.
 bool frameworkHandles(const MenuItem& item) {
-    static const char* const editing[] = {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"};
     if (item.kind() == MenuItem::QuitItem) return true;
-    return std::any_of(std::begin(editing), std::end(editing), [&](const char* n) { return item.Name() == n; });
+    return TextEdit::isEditCommand(item.Name()) && focusedText();
 }
 
 } // namespace
@@ -98,6 +107,8 @@ bool MenuBar::userChoose(const std::string& itemName) {
         if (item->kind() == QuitItem) {
             Quit();
             handled = true;
+        } else if (auto text = focusedText()) {
+            handled = text->runEditCommand(item->Name());
         }
     });
     return handled;

@@ -13,6 +13,9 @@ public:
     virtual ~Peer() = default;
     // The named property of the model object changed ("Text", "Left", "Rows", ...).
     virtual void changed(std::string_view property) = 0;
+    // A command that the widget carries out itself ("Copy", "Paste", ...,
+    // where it keeps state the model does not see); false leaves it to the model.
+    virtual bool perform(std::string_view /*command*/) { return false; }
 };
 
 class UiObject {

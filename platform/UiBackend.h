@@ -16,6 +16,7 @@ namespace fw {
 class Window;
 class Control;
 class MenuBar;
+class NSStatusItemMBS;
 
 class UiBackend {
 public:
@@ -47,23 +48,32 @@ public:
     // The application's colour icon resource of that number; null when none.
     virtual std::shared_ptr<Picture> colorIcon(int number) = 0;
 
+    // The clipboard's text (here the process's own; real UIs share the desktop's).
+    virtual std::string clipboardText() { return clipboard_; }
+    virtual void setClipboardText(const std::string& text) { clipboard_ = text; }
+
+    // Status items: whether the desktop has a tray to show them in, and the
+    // peer of one entering it (NSStatusItemMBS::CreateMenu).
+    virtual bool statusItemsAvailable() = 0;
+    virtual void attach(NSStatusItemMBS&) {}
+
     // The UI session.
     struct Session {
         std::vector<std::shared_ptr<Window>> windows; // front to back
         std::weak_ptr<Window> active;
         std::shared_ptr<MenuBar> menuBar;
+        // The status items in the tray, oldest first (their owners keep them).
+        std::vector<std::weak_ptr<NSStatusItemMBS>> statusItems;
     };
     Session& session() { return session_; }
-    // Closes nothing, runs no event: drops the windows and the menu bar (the
-    // end of a test; the end of the program, while the widgets can still go).
-    void discardWindows() {
-        session_.windows.clear();
-        session_.active.reset();
-        session_.menuBar.reset();
-    }
+    // Closes nothing, runs no event: drops the windows, the menu bar and the
+    // status items' peers (the end of a test; the end of the program, while
+    // the widgets can still go).
+    void discardWindows();
 
 private:
     Session session_;
+    std::string clipboard_;
 };
 
 } // namespace fw

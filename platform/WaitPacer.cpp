@@ -1,5 +1,7 @@
 #include "platform/WaitPacer.h"
 
+#include <algorithm>
+
 #include "platform/EventLoop.h"
 #include "platform/Services.h"
 
@@ -7,9 +9,10 @@ namespace fw {
 
 WaitPacer::WaitPacer() : lastPumpMicros_(eventLoop().nowMicros()) {}
 
-bool WaitPacer::pass(int fd) {
+bool WaitPacer::pass(int fd, int maxMicros) {
     EventLoop& loop = eventLoop();
-    loop.yieldFor(fd, kYieldMicros);
+    const int64_t untilPump = lastPumpMicros_ + kPumpMillis * 1000 - loop.nowMicros();
+    loop.yieldFor(fd, int(std::clamp<int64_t>(std::min<int64_t>(maxMicros, untilPump), 0, kPumpMillis * 1000)));
     ++passes_;
     ++sincePump_;
     const int64_t now = loop.nowMicros();

@@ -17,7 +17,9 @@ public:
     // One pass: waits at most kYieldMicros for fd (when not negative) to have
     // something to read, handling no events. True when the caller should pump
     // events now: kPassesPerPump passes or kPumpMillis since the last pump.
-    bool pass(int fd = -1);
+    // A loop whose descriptor tells it of everything it waits for may wait
+    // longer (maxMicros), yet never past the next pump.
+    bool pass(int fd = -1, int maxMicros = kYieldMicros);
 
     uint64_t passes() const { return passes_; }
 

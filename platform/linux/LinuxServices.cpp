@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/linux/LinuxDesktop.h"
+#include "platform/linux/LinuxHttp.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/PollEventLoop.h"
@@ -35,6 +36,7 @@ Services makeLinuxServices() {
     s.system = std::make_shared<LinuxSystem>();
     s.shell = std::make_shared<LinuxShell>(partsFolderPath());
     s.desktop = std::make_shared<LinuxDesktop>();
+    s.http = std::make_shared<LinuxHttp>();
     return s;
 }
 

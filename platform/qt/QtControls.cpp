@@ -71,6 +71,20 @@ bool textKey(TextEdit& control, QKeyEvent* e, bool multiline, const std::functio
     return false;
 }
 
+// A standard editing command run by a Qt editor (a line or a plain-text
+// edit); clear deletes its selection. False for any other command.
+template <class Editor>
+bool editorCommand(Editor* w, std::string_view command, const std::function<void()>& clear) {
+    if (command == "Undo") w->undo();
+    else if (command == "Cut") w->cut();
+    else if (command == "Copy") w->copy();
+    else if (command == "Paste") w->paste();
+    else if (command == "Clear") clear();
+    else if (command == "SelectAll") w->selectAll();
+    else return false;
+    return true;
+}
+
 class PushButtonPeer : public RectPeer {
 public:
     PushButtonPeer(PushButton& c, QPushButton* w) : RectPeer(c, w), button_(c) {
@@ -246,6 +260,17 @@ protected:
             return textKey(field_, static_cast<QKeyEvent*>(e), false, [this](const std::function<void()>& fn) { user(fn); });
         return RectPeer::event(watched, e);
     }
+    // The editing commands run in the widget, which keeps the caret,
+    // selection, undo and the desktop's clipboard; its text is reported after.
+    bool perform(std::string_view command) override {
+        auto* w = static_cast<QLineEdit*>(widget_.data());
+        if (!w || !editorCommand(w, command, [w] {
+                if (w->hasSelectedText()) w->del();
+            }))
+            return false;
+        if (const std::string now = fromQt(w->text()); now != field_.Text()) user([this, now] { field_.userEdit(now); });
+        return true;
+    }
 
 private:
     TextField& field_;
@@ -289,6 +314,11 @@ protected:
         if (e->type() == QEvent::KeyPress && watched == widget_.data())
             return textKey(area_, static_cast<QKeyEvent*>(e), area_.multiline(), [this](const std::function<void()>& fn) { user(fn); });
         return RectPeer::event(watched, e);
+    }
+    // As for the field: the widget runs the command, its textChanged reports the text.
+    bool perform(std::string_view command) override {
+        auto* w = static_cast<QPlainTextEdit*>(widget_.data());
+        return w && editorCommand(w, command, [w] { w->textCursor().removeSelectedText(); });
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/qt/QtUi.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -10,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <algorithm>
 #include <functional>
 
@@ -18,6 +20,7 @@
 #include "platform/Window.h"
 #include "platform/qt/QtControls.h"
 #include "platform/qt/QtPeers.h"
+#include "platform/qt/QtStatusItem.h"
 
 namespace fw::qt_backend {
 
@@ -200,5 +203,13 @@ int QtUi::textWidth(const Font& font, std::string_view text) {
 int QtUi::lineHeight(const Font& font) { return QFontMetrics(qtFont(font)).lineSpacing(); }
 
 std::shared_ptr<Picture> QtUi::colorIcon(int) { return nullptr; }
+
+std::string QtUi::clipboardText() { return fromQt(QGuiApplication::clipboard()->text()); }
+
+void QtUi::setClipboardText(const std::string& text) { QGuiApplication::clipboard()->setText(toQt(text)); }
+
+bool QtUi::statusItemsAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void QtUi::attach(NSStatusItemMBS& item) { item.setPeer(std::make_unique<StatusItemPeer>(item)); }
 
 } // namespace fw::qt_backend

@@ -43,6 +43,10 @@ public:
     int textWidth(const Font& font, std::string_view text) override;
     int lineHeight(const Font& font) override;
     std::shared_ptr<Picture> colorIcon(int number) override;
+    std::string clipboardText() override;
+    void setClipboardText(const std::string& text) override;
+    bool statusItemsAvailable() override;
+    void attach(NSStatusItemMBS& item) override;
 
     // For the peers.
     void windowPeerCreated(WindowPeer* peer);

@@ -11,21 +11,8 @@ namespace fw::sim {
 
 using Reply = SimShell::Reply;
 
-Reply::Step& Reply::add(Step::Kind kind) {
-    Step s;
-    s.kind = kind;
-    s.delayMicros = pendingDelay;
-    pendingDelay = 0;
-    steps.push_back(std::move(s));
-    return steps.back();
-}
-
 Reply& Reply::output(std::string text) {
     add(Step::Output).text = std::move(text);
-    return *this;
-}
-Reply& Reply::after(int64_t ms) {
-    pendingDelay += ms * 1000;
     return *this;
 }
 Reply& Reply::echo(bool on) {
@@ -50,10 +37,6 @@ Reply& Reply::forever() {
     add(Step::Forever);
     return *this;
 }
-Reply& Reply::once() {
-    once_ = true;
-    return *this;
-}
 
 Reply& SimShell::on(const std::string& prefix) {
     return onMatch([prefix](const std::string& line) { return line.compare(0, prefix.size(), prefix) == 0; });
@@ -68,12 +51,7 @@ Reply& SimShell::onMatch(std::function<bool(const std::string&)> predicate) {
 
 std::shared_ptr<Reply> SimShell::find(const std::string& commandLine) {
     commands.push_back(commandLine);
-    for (auto& r : replies_) {
-        if (r->once_ && r->used) continue;
-        if (!r->matches(commandLine)) continue;
-        r->used = true;
-        return r;
-    }
+    if (auto r = pickReply(replies_, [&](const Reply& reply) { return reply.matches(commandLine); })) return r;
     unscripted.push_back(commandLine);
     if (strict) throw std::logic_error("SimShell: no scripted reply for: " + commandLine);
     return nullptr;

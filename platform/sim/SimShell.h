@@ -9,18 +9,26 @@
 #include <vector>
 
 #include "platform/ShellBackend.h"
+#include "platform/sim/ScriptedReply.h"
 
 namespace fw::sim {
 
 class SimShell : public ShellBackend, public std::enable_shared_from_this<SimShell> {
 public:
-    // What a scripted command does, step by step, on the simulated clock.
-    class Reply {
+    struct Step {
+        enum Kind { Output, Echo, WaitLine, Exit, Forever } kind;
+        int64_t delayMicros = 0;
+        std::string text;
+        bool flag = false;
+        int code = 0;
+        std::function<std::string(const std::string&)> answer;
+    };
+    // What a scripted command does, step by step, on the simulated clock
+    // (after(ms) delays the next step; once() answers one command only).
+    class Reply : public ScriptedReply<Reply, Step> {
     public:
         // Prints text (after the delay set by the last after()).
         Reply& output(std::string text);
-        // The next step happens ms after the previous one.
-        Reply& after(int64_t ms);
         // Turns the terminal's echo on or off.
         Reply& echo(bool on);
         // Prints the prompt with the echo off, then waits for a written line.
@@ -31,26 +39,8 @@ public:
         Reply& exit(int code);
         // Never ends by itself, only through Close.
         Reply& forever();
-        // Answers one command only; later matches go to the next reply.
-        Reply& once();
 
-        // The script as built, read by the simulated command.
-        struct Step {
-            enum Kind { Output, Echo, WaitLine, Exit, Forever } kind;
-            int64_t delayMicros = 0;
-            std::string text;
-            bool flag = false;
-            int code = 0;
-            std::function<std::string(const std::string&)> answer;
-        };
         std::function<bool(const std::string&)> matches;
-        std::vector<Step> steps;
-        int64_t pendingDelay = 0;
-        bool once_ = false;
-        bool used = false;
-
-    private:
-        Step& add(Step::Kind kind);
     };
 
     // The reply to every command line starting with prefix (or matching the

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "platform/EventLoop.h"
+#include "platform/NSStatusItemMBS.h"
 #include "platform/Exceptions.h"
 #include "platform/PushButton.h"
 #include "platform/Services.h"
@@ -27,6 +28,23 @@ int SimUi::lineHeight(const Font& font) { return height(font.size); }
 std::shared_ptr<Picture> SimUi::colorIcon(int number) {
     auto it = colorIcons.find(number);
     return it == colorIcons.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<NSStatusItemMBS>> SimUi::statusItems() {
+    std::vector<std::shared_ptr<NSStatusItemMBS>> out;
+    for (auto& weak : session().statusItems)
+        if (auto item = weak.lock(); item && item->isShown()) out.push_back(item);
+    return out;
+}
+
+bool SimUi::chooseStatusMenuItem(int tag) {
+    auto items = statusItems();
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (auto entry = (*it)->itemWithTag(tag)) {
+            entry->userChoose();
+            return true;
+        }
+    return false;
 }
 
 std::string describeWindow(const Window& window) {

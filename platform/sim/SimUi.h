@@ -49,6 +49,14 @@ public:
     // Colour icon resources by number.
     std::map<int, std::shared_ptr<Picture>> colorIcons;
 
+    // Whether the desktop has a tray for status items.
+    bool trayAvailable = true;
+    // The status items in the tray, oldest first.
+    std::vector<std::shared_ptr<NSStatusItemMBS>> statusItems();
+    // The user opens a status item's menu and chooses the entry with that tag
+    // (in the newest item that has one). False when no item in the tray has it.
+    bool chooseStatusMenuItem(int tag);
+
     void runModal(Window& window) override;
     void messageBox(const std::string& message) override { messages.push_back(message); }
     void beep() override { ++beeps; }
@@ -56,6 +64,7 @@ public:
     int textWidth(const Font& font, std::string_view text) override;
     int lineHeight(const Font& font) override;
     std::shared_ptr<Picture> colorIcon(int number) override;
+    bool statusItemsAvailable() override { return trayAvailable; }
 
     // The rule above, for tests to compute expectations with.
     static int width(size_t characters, int size);

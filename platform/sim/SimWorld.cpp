@@ -7,7 +7,8 @@ SimWorld::SimWorld()
       system(std::make_shared<SimSystem>()),
       desktop(std::make_shared<SimDesktop>()),
       shell(std::make_shared<SimShell>()),
-      ui(std::make_shared<SimUi>()) {
+      ui(std::make_shared<SimUi>()),
+      http(std::make_shared<SimHttp>()) {
     // The wall clock moves with the simulated time.
     system->elapsedMicros = [l = std::weak_ptr<SimEventLoop>(loop)] {
         auto locked = l.lock();
@@ -20,6 +21,7 @@ SimWorld::SimWorld()
     s.desktop = desktop;
     s.shell = shell;
     s.ui = ui;
+    s.http = http;
     previous_ = installServices(std::move(s));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Services.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEventLoop.h"
+#include "platform/sim/SimHttp.h"
 #include "platform/sim/SimShell.h"
 #include "platform/sim/SimSystem.h"
 #include "platform/sim/SimUi.h"
@@ -24,6 +25,7 @@ public:
     std::shared_ptr<SimDesktop> desktop;
     std::shared_ptr<SimShell> shell;
     std::shared_ptr<SimUi> ui;
+    std::shared_ptr<SimHttp> http;
 
 private:
     Services previous_;

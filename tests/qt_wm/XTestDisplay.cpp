@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <functional>
@@ -113,4 +114,70 @@ std::vector<std::string> windowClassesOfProcess(long pid, const char* property) 
     }
     if (children) XFree(children);
     return out;
+}
+
+unsigned long trayOwner() {
+    Display* d = display();
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(d));
+    return XGetSelectionOwner(d, XInternAtom(d, name.c_str(), False));
+}
+
+std::vector<unsigned long> ancestorsOf(unsigned long window) {
+    Display* d = display();
+    std::vector<unsigned long> out;
+    Window w = window;
+    for (;;) {
+        Window root, parent, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n)) return out;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return out;
+        out.push_back(parent);
+        w = parent;
+    }
+}
+
+long windowPid(unsigned long window) {
+    Display* d = display();
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success && count == 1)
+        pid = *reinterpret_cast<long*>(data);
+    if (data) XFree(data);
+    return pid;
+}
+
+namespace {
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+} // namespace
+
+bool windowExists(unsigned long window) {
+    Display* d = display();
+    XSync(d, False);
+    auto previous = XSetErrorHandler(ignoreErrors);
+    XWindowAttributes a;
+    const bool ok = XGetWindowAttributes(d, window, &a) != 0;
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return ok;
+}
+
+void centreOf(unsigned long window, int& x, int& y) {
+    Display* d = display();
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, window, &a);
+    Window child;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
+}
+
+void clickAt(int x, int y, int button) {
+    Display* d = display();
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XTestFakeButtonEvent(d, unsigned(button), True, CurrentTime);
+    XTestFakeButtonEvent(d, unsigned(button), False, 30);
+    XFlush(d);
 }

@@ -13,3 +13,16 @@ void askWindowManagerToActivate(unsigned long window);
 // The top-level X windows (mapped or not) whose property (a CARDINAL,
 // _NET_WM_PID unless named) holds pid, each with its WM_CLASS class name.
 std::vector<std::string> windowClassesOfProcess(long pid, const char* property = "_NET_WM_PID");
+
+// The window that owns the screen's system tray selection; 0 when no tray runs.
+unsigned long trayOwner();
+// The windows that hold window, from its parent up to a child of the root.
+std::vector<unsigned long> ancestorsOf(unsigned long window);
+// The _NET_WM_PID of a window; 0 when it carries none.
+long windowPid(unsigned long window);
+// Whether the window still exists on the server.
+bool windowExists(unsigned long window);
+// The window's centre in root coordinates.
+void centreOf(unsigned long window, int& x, int& y);
+// A click of the mouse button at a root position, as a user makes it (XTest).
+void clickAt(int x, int y, int button);

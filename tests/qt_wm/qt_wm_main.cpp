@@ -14,28 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/helpers/spawn.h"
 #include "tests/helpers/xvfb.h"
 #include "tests/qt_wm/XTestDisplay.h"
-
-extern char** environ;
-
-namespace {
-
-pid_t spawn(std::vector<std::string> args) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -51,7 +32,7 @@ int main(int argc, char** argv) {
     const std::string display = x.display;
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    const pid_t wm = spawn({"/usr/bin/openbox", "--sm-disable"});
+    const pid_t wm = testhelp::spawnQuiet({"/usr/bin/openbox", "--sm-disable"});
     int rc = 2;
     if (waitForWindowManager(display)) {
         QApplication::setApplicationName("Velloran");

@@ -20,6 +20,7 @@
 #include "platform/qt/QtEventLoop.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtUi.h"
+#include "tests/qt_wm/QtWmFixture.h"
 #include "tests/qt_wm/XTestDisplay.h"
 #include "windows/OptionDialog.h"
 
@@ -57,22 +58,8 @@ private:
     std::string name_;
 };
 
-class WindowManagerQt : public ::testing::Test {
+class WindowManagerQt : public QtWmFixture {
 protected:
-    int argc = 1;
-    char arg0[16] = "qt_wm_tests";
-    char* argv[2] = {arg0, nullptr};
-    fw::qt_backend::QtSession session{argc, argv, "Velloran"};
-
-    ~WindowManagerQt() override { QApplication::processEvents(); }
-
-    // Lets Qt and the window manager work until pred holds (5 s at most).
-    static bool waitFor(const std::function<bool()>& pred) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!pred() && clock.elapsed() < 5000) QTest::qWait(10);
-        return pred();
-    }
     static bool managed(fw::Window& w) {
         return waitFor([&] { return widgetOf(w)->isVisible() && widgetOf(w)->windowHandle()->isExposed(); });
     }

@@ -1,0 +1,196 @@
+// The https client for real, against servers the test runs on 127.0.0.1: an
+// openssl s_server with a certificate the test makes, a listener that never
+// answers, and a port where nothing listens.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/HTTPSocket.h"
+#include "platform/Services.h"
+#include "platform/Timer.h"
+#include "platform/linux/LinuxHttp.h"
+#include "platform/linux/PollEventLoop.h"
+
+using fw::HttpFailure;
+using fw::HTTPSocket;
+using namespace std::chrono;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A listening socket on 127.0.0.1 at a port the kernel picks.
+int listenLocal(int& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+bool accepting(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+class LinuxHttpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("velloran-http-" + std::to_string(::getpid()));
+        fs::create_directories(dir_ / "www" / "versioning");
+        std::ofstream(dir_ / "www" / "versioning" / "velloranVersion.txt") << "velloranVersion#1.1.12#1112\n";
+        http_ = std::make_shared<fw::linux_backend::LinuxHttp>();
+        fw::Services s;
+        s.loop = loop_;
+        s.http = http_;
+        previous_ = fw::installServices(std::move(s));
+    }
+    void TearDown() override {
+        if (server_ > 0) {
+            ::kill(server_, SIGTERM);
+            ::waitpid(server_, nullptr, 0);
+        }
+        fw::installServices(std::move(previous_));
+        fs::remove_all(dir_);
+    }
+
+    // A self-signed certificate for name (an address or a host name).
+    std::string makeCertificate(const std::string& base, const std::string& name, bool isAddress) {
+        const std::string cert = (dir_ / (base + ".pem")).string(), key = (dir_ / (base + ".key")).string();
+        const std::string san = (isAddress ? "IP:" : "DNS:") + name;
+        EXPECT_TRUE(run("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=" + name + " -addext subjectAltName=" +
+                        san + " -keyout " + key + " -out " + cert + " >/dev/null 2>&1"));
+        return base;
+    }
+
+    // openssl s_server answering GETs with the files of www/ (its -WWW mode).
+    int startServer(const std::string& base) {
+        int port = 0;
+        int probe = listenLocal(port);
+        ::close(probe);
+        const std::string cert = (dir_ / (base + ".pem")).string(), key = (dir_ / (base + ".key")).string();
+        const std::string www = (dir_ / "www").string();
+        server_ = ::fork();
+        if (server_ == 0) {
+            if (::chdir(www.c_str()) != 0) _exit(127);
+            const std::string accept = "127.0.0.1:" + std::to_string(port);
+            ::execlp("openssl", "openssl", "s_server", "-quiet", "-WWW", "-accept", accept.c_str(), "-cert", cert.c_str(),
+                     "-key", key.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto end = steady_clock::now() + seconds(10);
+        while (!accepting(port) && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(20));
+        return port;
+    }
+
+    std::string url(int port) { return "127.0.0.1:" + std::to_string(port) + "/versioning/velloranVersion.txt"; }
+
+    fs::path dir_;
+    pid_t server_ = -1;
+    std::shared_ptr<fw::linux_backend::PollEventLoop> loop_ = std::make_shared<fw::linux_backend::PollEventLoop>();
+    std::shared_ptr<fw::linux_backend::LinuxHttp> http_;
+
+private:
+    fw::Services previous_;
+};
+
+TEST_F(LinuxHttpTest, ReplyFromATrustedServer) {
+    http_->trustCertificatesOf((dir_ / (makeCertificate("ok", "127.0.0.1", true) + ".pem")).string());
+    const int port = startServer("ok");
+    HTTPSocket s;
+    s.setYield(true);
+    // Without a scheme, as the update check asks: https.
+    EXPECT_EQ(s.Get(url(port), 10), "velloranVersion#1.1.12#1112\n");
+    EXPECT_EQ(s.failure(), HttpFailure::None);
+    EXPECT_EQ(s.HTTPStatusCode(), 200);
+    // The same server asked in plain http is refused before any connection.
+    EXPECT_EQ(s.Get("http://" + url(port), 10), "");
+    EXPECT_EQ(s.failure(), HttpFailure::Scheme);
+}
+
+TEST_F(LinuxHttpTest, UntrustedCertificatesAreRefused) {
+    makeCertificate("self", "127.0.0.1", true);
+    const std::string other = makeCertificate("other", "other.example", false);
+    const int port = startServer("self");
+    HTTPSocket s;
+    // Not trusted: the system's authorities do not know it.
+    EXPECT_EQ(s.Get(url(port), 10), "");
+    EXPECT_EQ(s.failure(), HttpFailure::Certificate);
+    // Trusted, but made out for another host.
+    ::kill(server_, SIGTERM);
+    ::waitpid(server_, nullptr, 0);
+    const int port2 = startServer(other);
+    http_->trustCertificatesOf((dir_ / (other + ".pem")).string());
+    EXPECT_EQ(s.Get(url(port2), 10), "");
+    EXPECT_EQ(s.failure(), HttpFailure::Certificate);
+}
+
+TEST_F(LinuxHttpTest, RefusedConnection) {
+    int port = 0;
+    ::close(listenLocal(port)); // nothing listens there now
+    HTTPSocket s;
+    const auto start = steady_clock::now();
+    EXPECT_EQ(s.Get(url(port), 10), "");
+    EXPECT_EQ(s.failure(), HttpFailure::Connect);
+    EXPECT_LT(steady_clock::now() - start, seconds(2));
+}
+
+TEST_F(LinuxHttpTest, SilentServerTimesOutWhileEventsRunWithoutSpinning) {
+    int port = 0;
+    const int listener = listenLocal(port); // takes connections, never speaks
+    fw::Timer tick;
+    int ticks = 0;
+    tick.onAction = [&] { ++ticks; };
+    tick.setPeriod(100);
+    tick.setMode(fw::Timer::ModeMultiple);
+    HTTPSocket s;
+    s.setYield(true);
+    const auto start = steady_clock::now();
+    const double cpu = cpuSeconds();
+    EXPECT_EQ(s.Get(url(port), 2), "");
+    const double wall = duration<double>(steady_clock::now() - start).count();
+    const double used = cpuSeconds() - cpu;
+    EXPECT_EQ(s.failure(), HttpFailure::TimedOut);
+    EXPECT_GE(wall, 2.0);
+    EXPECT_LT(wall, 3.0);
+    EXPECT_GE(ticks, 15); // the timer kept its pace
+    std::printf("silent wait: %.3f s of CPU in %.3f s\n", used, wall);
+    EXPECT_LT(used, wall * 0.25) << "the wait spins: " << used << " s of CPU in " << wall << " s";
+    ::close(listener);
+}
+
+} // namespace
