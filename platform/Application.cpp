@@ -1,7 +1,9 @@
 #include "platform/Application.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "platform/DesktopBackend.h"
 #include "platform/EventLoop.h"
 #include "platform/Services.h"
 #include "platform/UiBackend.h"
@@ -13,7 +15,21 @@ namespace {
 Application* currentApp = nullptr;
 } // namespace
 
-Application::Application() { currentApp = this; }
+namespace {
+// A quit request to the program's own process (Quit All, the process
+// manager) is the framework's Quit.
+void installOwnQuit(Application* app, const std::shared_ptr<bool>& alive) {
+    if (auto& desktop = services().desktop)
+        desktop->setOwnQuitHandler([app, alive] {
+            if (*alive) app->Quit();
+        });
+}
+} // namespace
+
+Application::Application() {
+    currentApp = this;
+    installOwnQuit(this, alive_);
+}
 
 Application::~Application() {
     *alive_ = false;
@@ -23,6 +39,7 @@ Application::~Application() {
 Application* Application::current() { return currentApp; }
 
 void Application::Run() {
+    installOwnQuit(this, alive_); // the services may have come after this object
     EventLoop::dispatch("Open of the application", [this] { Open(); });
     if (!quit_) eventLoop().run();
 }
@@ -57,21 +74,32 @@ void Application::Quit() {
     });
 }
 
-void Application::runQuit() {
+bool Application::closeWindowsForQuit() {
     std::vector<std::shared_ptr<Window>> order;
     for (auto& w : Window::openWindows())
         if (w->Visible()) order.push_back(w);
     for (auto& w : Window::openWindows())
         if (!w->Visible()) order.push_back(w);
     for (auto& w : order) {
-        if (w->isClosed()) continue;
+        if (w->isClosed() || std::find(asking_.begin(), asking_.end(), w.get()) != asking_.end()) continue;
         bool refused = false;
+        asking_.push_back(w.get());
         w->userEvent("CancelClose", [&] { refused = w->CancelClose(true); });
-        if (refused) {
-            quitPending_ = false;
-            return;
-        }
+        asking_.pop_back();
+        if (refused) return true;
         w->userEvent("Close", [&] { w->Close(); });
+    }
+    return false;
+}
+
+void Application::runQuit() {
+    quitting_ = true;
+    EventLoop::dispatch("QuitBegins of the application", [this] { QuitBegins(); });
+    if (closeWindowsForQuit()) {
+        quitPending_ = false;
+        quitting_ = false;
+        EventLoop::dispatch("QuitRefused of the application", [this] { QuitRefused(); });
+        return;
     }
     EventLoop::dispatch("Close of the application", [this] { CloseEvent(); });
     quitPending_ = false;

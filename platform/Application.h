@@ -6,10 +6,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/EventLoop.h"
 
 namespace fw {
+
+class Window;
 
 class Application {
 public:
@@ -66,13 +69,31 @@ public:
     bool quitPending() const { return quitPending_; }
     // The quit protocol has run to its end.
     bool hasQuit() const { return quit_; }
+    // The windows are being asked, or the quit has ended: from QuitBegins on,
+    // until a window refuses.
+    bool quitting() const { return quitting_ || quit_; }
+
+    // The quit's step for the windows: each open window, in the order above,
+    // gets CancelClose(true) and then closes; the first refusal stops it
+    // (true). A window whose close check is running is left to it: a close
+    // check that must come last (a clean-up that ends the process) has the
+    // other windows closed first by calling this.
+    bool closeWindowsForQuit();
+
+protected:
+    // Hooks of the quit protocol: it begins (before the first window is
+    // asked), or a window refused and it ends without quitting.
+    virtual void QuitBegins() {}
+    virtual void QuitRefused() {}
 
 private:
     void runQuit();
     std::map<std::string, std::function<bool()>> menuHandlers_;
     bool active_ = false;
     bool quitPending_ = false;
+    bool quitting_ = false;
     bool quit_ = false;
+    std::vector<const Window*> asking_; // close checks running, innermost last
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

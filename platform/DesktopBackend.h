@@ -48,6 +48,10 @@ public:
     // Whether the process still runs, any process of the machine (a cursor
     // skips the ones that ended); see ProcessIsRunning.
     virtual bool isRunning(int32_t pid) = 0;
+    // Every running process of the current user whose name (its executable's
+    // file name) is exactly name, application or not: a program without a
+    // window, which the cursor never lists, is found too.
+    virtual std::vector<int32_t> userProcessesNamed(const std::string& name) = 0;
 
     // The process of the front application; the own process when none is known.
     virtual int32_t frontProcess() = 0;

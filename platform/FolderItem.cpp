@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -161,6 +163,46 @@ void FolderItem::ReplaceContents(const std::string& bytes, unsigned mode) const 
 void FolderItem::MoveTo(const FolderItem& destination) const {
     if (::rename(path_.c_str(), destination.path_.c_str()) != 0) fail("cannot move", path_);
 }
+
+namespace {
+bool isExecutableFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+} // namespace
+
+std::string FolderItem::LaunchExecutable() const {
+    if (Directory() && endsWith(Name(), ".app")) {
+        const std::string macos = path_ + "/Contents/MacOS";
+        const std::string named = macos + "/" + Name().substr(0, Name().size() - 4);
+        if (isExecutableFile(named)) return named;
+        std::string only;
+        int found = 0;
+        if (DIR* d = ::opendir(macos.c_str())) {
+            while (const dirent* e = ::readdir(d)) {
+                const std::string p = macos + "/" + e->d_name;
+                if (e->d_name[0] != '.' && isExecutableFile(p)) {
+                    only = p;
+                    ++found;
+                }
+            }
+            ::closedir(d);
+        }
+        if (found == 1) return only;
+        throw IOException("no program in the application bundle " + path_, ENOENT);
+    }
+    if (isExecutableFile(path_)) return path_;
+    const int err = Exists() ? EACCES : ENOENT;
+    fail("cannot launch", path_, err);
+}
+
+void FolderItem::Launch(bool activate) const { systemBackend().launch(LaunchExecutable(), activate); }
+
+FolderItem BundleResourceFolderMBS() { return FolderItem(systemBackend().bundleResourcesPath()); }
 
 namespace SpecialFolder {
 FolderItem ApplicationData() { return FolderItem(systemBackend().specialFolderPath(SpecialFolderKind::ApplicationData)); }

@@ -51,6 +51,15 @@ public:
     // Renames this item to newPath (same file system), replacing a file there.
     void MoveTo(const FolderItem& destination) const;
 
+    // Starts the item: an application bundle (a folder named "*.app") runs
+    // its Contents/MacOS/<name without .app>, or else the one executable file
+    // in Contents/MacOS; an executable file runs itself. No arguments; the
+    // program is detached and runs once this returns. Raises IOException when
+    // the item is neither, or when the program cannot be started.
+    void Launch(bool activate = true) const;
+    // The executable file that Launch would start; raises as Launch does.
+    std::string LaunchExecutable() const;
+
     bool operator==(const FolderItem& o) const { return path_ == o.path_; }
 
 private:
@@ -65,6 +74,10 @@ std::shared_ptr<FolderItem> GetFolderItem(const std::string& path, int pathMode 
 
 // Quotes text as one word for /bin/sh: single quotes, '\'' for a quote.
 std::string ShellQuote(const std::string& text);
+
+// The Resources folder of the running program's bundle (the build's
+// application bundle when the program runs from none).
+FolderItem BundleResourceFolderMBS();
 
 // The special folders, from the system backend.
 namespace SpecialFolder {

@@ -1,6 +1,7 @@
 #pragma once
-// Services of the operating system that are neither processes nor windows:
-// Gestalt, the console, special folders, the clock and the user's date formats.
+// Services of the operating system beside the desktop's applications and
+// windows: Gestalt, the console, special folders, the clock and the user's
+// date formats, starting programs.
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,17 @@ public:
     // abbreviated month name. Empty for a moment no calendar can show.
     virtual std::string shortTime(double wall) = 0;
     virtual std::string abbreviatedDate(double wall) = 0;
+
+    // The Resources folder of the running program's bundle
+    // (X.app/Contents/Resources); a program that runs from no bundle (a test)
+    // gets the build's application bundle.
+    virtual std::string bundleResourcesPath() = 0;
+
+    // Starts the executable file at path with no arguments, detached (a
+    // session of its own, not a child of this program), and returns once it
+    // runs. activate asks for it to come to the front. Raises IOException
+    // when it cannot be started.
+    virtual void launch(const std::string& executablePath, bool activate) = 0;
 };
 
 } // namespace fw

@@ -7,7 +7,8 @@
 
 namespace fw {
 
-WaitPacer::WaitPacer() : lastPumpMicros_(eventLoop().nowMicros()) {}
+WaitPacer::WaitPacer(uint64_t passesPerPump)
+    : passesPerPump_(passesPerPump > 0 ? passesPerPump : 1), lastPumpMicros_(eventLoop().nowMicros()) {}
 
 bool WaitPacer::pass(int fd, int maxMicros) {
     EventLoop& loop = eventLoop();
@@ -16,7 +17,7 @@ bool WaitPacer::pass(int fd, int maxMicros) {
     ++passes_;
     ++sincePump_;
     const int64_t now = loop.nowMicros();
-    if (sincePump_ >= kPassesPerPump || now - lastPumpMicros_ >= kPumpMillis * 1000) {
+    if (sincePump_ >= passesPerPump_ || now - lastPumpMicros_ >= kPumpMillis * 1000) {
         sincePump_ = 0;
         lastPumpMicros_ = now;
         return true;

@@ -12,11 +12,12 @@ public:
     static constexpr uint64_t kPassesPerPump = 10000;
     static constexpr int64_t kPumpMillis = 100;
 
-    WaitPacer();
+    // passesPerPump: how many passes at most between two pumps (at least 1).
+    explicit WaitPacer(uint64_t passesPerPump = kPassesPerPump);
 
     // One pass: waits at most kYieldMicros for fd (when not negative) to have
     // something to read, handling no events. True when the caller should pump
-    // events now: kPassesPerPump passes or kPumpMillis since the last pump.
+    // events now: passesPerPump passes or kPumpMillis since the last pump.
     // A loop whose descriptor tells it of everything it waits for may wait
     // longer (maxMicros), yet never past the next pump.
     bool pass(int fd = -1, int maxMicros = kYieldMicros);
@@ -24,6 +25,7 @@ public:
     uint64_t passes() const { return passes_; }
 
 private:
+    uint64_t passesPerPump_;
     uint64_t passes_ = 0;
     uint64_t sincePump_ = 0;
     int64_t lastPumpMicros_ = 0;

@@ -378,6 +378,11 @@ std::optional<DesktopProcess> LinuxDesktop::application(int32_t pid) {
 
 bool LinuxDesktop::isRunning(int32_t pid) { return procfs::isAlive(pid); }
 
+std::vector<int32_t> LinuxDesktop::userProcessesNamed(const std::string& name) {
+    const auto pids = procfs::processesNamed(name, ::getuid());
+    return {pids.begin(), pids.end()};
+}
+
 int32_t LinuxDesktop::ownProcess() { return d_->own; }
 
 int32_t LinuxDesktop::activeWindowProcess() {

@@ -34,6 +34,7 @@ public:
     std::vector<DesktopProcess> applications() override;
     std::optional<DesktopProcess> application(int32_t pid) override;
     bool isRunning(int32_t pid) override;
+    std::vector<int32_t> userProcessesNamed(const std::string& name) override;
     int32_t frontProcess() override;
     int32_t ownProcess() override;
     bool isVisible(int32_t pid) override;

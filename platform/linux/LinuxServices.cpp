@@ -13,21 +13,24 @@
 
 namespace fw::linux_backend {
 
+std::string runningBundlePath() {
+    std::string dir = procfs::exePath(::getpid());
+    if (dir.empty()) return {};
+    dir.resize(dir.rfind('/'));
+    const std::string macos = "/Contents/MacOS";
+    if (dir.size() > macos.size() && dir.compare(dir.size() - macos.size(), macos.size(), macos) == 0)
+        return dir.substr(0, dir.size() - macos.size());
+    return {};
+}
+
 std::string partsFolderPath() {
-    // The bundle's Parts folder, found from the running executable: the
-    // application runs from X.app/Contents/MacOS, the engine from inside
-    // Parts/VelloranEngine.app. Other programs (tests) use the build tree's.
-    if (std::string dir = procfs::exePath(::getpid()); !dir.empty()) {
-        dir.resize(dir.rfind('/'));
-        const std::string macos = "/Contents/MacOS";
-        if (dir.size() > macos.size() && dir.compare(dir.size() - macos.size(), macos.size(), macos) == 0) {
-            const std::string bundle = dir.substr(0, dir.size() - macos.size());
-            const std::string parent = bundle.substr(0, bundle.rfind('/'));
-            if (parent.size() >= 6 && parent.compare(parent.size() - 6, 6, "/Parts") == 0) return parent;
-            return bundle + "/Contents/Resources/Parts";
-        }
-    }
-    return VELLORAN_PARTS_DIR;
+    // The application runs from X.app/Contents/MacOS, the engine from inside
+    // Parts/VelloranEngine.app.
+    const std::string bundle = runningBundlePath();
+    if (bundle.empty()) return VELLORAN_PARTS_DIR;
+    const std::string parent = bundle.substr(0, bundle.rfind('/'));
+    if (parent.size() >= 6 && parent.compare(parent.size() - 6, 6, "/Parts") == 0) return parent;
+    return bundle + "/Contents/Resources/Parts";
 }
 
 Services makeLinuxServices() {

@@ -7,7 +7,12 @@
 
 namespace fw::linux_backend {
 
-// The folder of the bundle's helper programs and host-tool stand-ins.
+// The bundle the running executable lies in (X.app, holding
+// Contents/MacOS/<executable>); empty when it lies in none (a test).
+std::string runningBundlePath();
+
+// The folder of the application bundle's helper programs and host-tool
+// stand-ins (the build's when the program runs from no bundle).
 std::string partsFolderPath();
 
 // Builds the Linux services; the programs install them at start-up.

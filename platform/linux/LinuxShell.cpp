@@ -16,6 +16,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/linux/HostToolPaths.h"
+#include "platform/linux/Spawn.h"
 
 extern char** environ;
 
@@ -53,13 +54,7 @@ int exitStatus(int status) {
 // In the child, between fork and exec: signals as a fresh program expects
 // them, no descriptor but 0, 1 and 2, then /bin/sh -c.
 [[noreturn]] void execShell(const char* commandLine, char** envp) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction dfl;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    resetSignalsForExec();
     ::close_range(3, ~0U, 0);
     const char* argv[] = {"sh", "-c", commandLine, nullptr};
     ::execve("/bin/sh", const_cast<char**>(argv), envp);

@@ -8,10 +8,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/CalendarTime.h"
 #include "platform/Exceptions.h"
+#include "platform/linux/LinuxServices.h"
 #include "platform/linux/ProcFs.h"
+#include "platform/linux/Spawn.h"
 
 namespace fw::linux_backend {
 
@@ -133,6 +136,16 @@ std::string abbreviatedDatePattern(const std::string& dateFormat) {
         ++i; // "%%" and other conversions
     }
     return "%b %-d, %Y";
+}
+
+std::string LinuxSystem::bundleResourcesPath() {
+    const std::string bundle = runningBundlePath();
+    return bundle.empty() ? std::string(VELLORAN_RESOURCES_DIR) : bundle + "/Contents/Resources";
+}
+
+void LinuxSystem::launch(const std::string& executablePath, bool) {
+    if (const int err = launchDetached({executablePath}))
+        throw IOException("cannot launch " + executablePath + ": " + std::strerror(err), err);
 }
 
 } // namespace fw::linux_backend

@@ -20,6 +20,10 @@ public:
     double wallClock() override;
     std::string shortTime(double wall) override;
     std::string abbreviatedDate(double wall) override;
+    std::string bundleResourcesPath() override;
+    // Linux has no request to bring a program to the front: a program that
+    // shows a window gets the focus from the window manager as it maps it.
+    void launch(const std::string& executablePath, bool activate) override;
 
 private:
     std::string format(double wall, const std::string& pattern);

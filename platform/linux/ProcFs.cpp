@@ -156,6 +156,19 @@ std::optional<uid_t> ownerOf(pid_t pid) {
     return st.st_uid;
 }
 
+std::vector<pid_t> processesNamed(const std::string& name, uid_t uid) {
+    std::vector<pid_t> out;
+    if (name.empty()) return out;
+    for (pid_t pid : listPids()) {
+        auto s = readStat(pid);
+        if (!s || s->uid != uid || s->state == 'Z' || s->state == 'X') continue;
+        // The short name holds at most 15 bytes: a longer name is checked on
+        // the executable alone.
+        if (exeName(pid) == name || (name.size() <= 15 && s->comm == name)) out.push_back(pid);
+    }
+    return out;
+}
+
 std::string exePath(pid_t pid) {
     char link[64];
     std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(pid));

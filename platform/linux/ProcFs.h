@@ -41,6 +41,10 @@ bool isAlive(pid_t pid);
 // Owner of the process; nothing when it is gone.
 std::optional<uid_t> ownerOf(pid_t pid);
 
+// The running processes (no zombies) of the real user uid whose executable's
+// file name, or else whose kernel short name, is exactly name.
+std::vector<pid_t> processesNamed(const std::string& name, uid_t uid);
+
 // The executable's path (empty when unreadable) and its file name, falling
 // back to the kernel's short name.
 std::string exePath(pid_t pid);

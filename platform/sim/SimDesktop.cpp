@@ -66,6 +66,14 @@ bool SimDesktop::isRunning(int32_t pid) {
     return procs_.count(pid) != 0;
 }
 
+std::vector<int32_t> SimDesktop::userProcessesNamed(const std::string& name) {
+    if (onNamedQuery) onNamedQuery(name);
+    std::vector<int32_t> out;
+    for (int32_t pid : order_)
+        if (procs_.at(pid).name == name && !name.empty()) out.push_back(pid);
+    return out;
+}
+
 int32_t SimDesktop::frontProcess() { return procs_.count(front_) ? front_ : ownPid_; }
 
 bool SimDesktop::isVisible(int32_t pid) {

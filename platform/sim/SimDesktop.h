@@ -43,6 +43,9 @@ public:
     // Called as a cursor steps (before each isRunning check), with the number
     // of steps so far; a test can end a process in the middle of a walk.
     std::function<void(int)> onCursorStep;
+    // Called before each query by name, with the name; a test can end a
+    // process some time after it was told to go.
+    std::function<void(const std::string&)> onNamedQuery;
 
     KeyboardState keys;
     bool periodDown = false;
@@ -78,6 +81,8 @@ public:
     std::vector<DesktopProcess> applications() override;
     std::optional<DesktopProcess> application(int32_t pid) override;
     bool isRunning(int32_t pid) override;
+    // Every process of that exact name, application or not (all belong to the user).
+    std::vector<int32_t> userProcessesNamed(const std::string& name) override;
     int32_t frontProcess() override;
     int32_t ownProcess() override { return ownPid_; }
     bool isVisible(int32_t pid) override;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -12,7 +13,7 @@
 
 namespace fw::sim {
 
-SimSystem::SimSystem() {
+SimSystem::SimSystem() : resourcesPath(VELLORAN_RESOURCES_DIR) {
     const char* tmp = std::getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/velloran-sim-XXXXXX";
     if (!::mkdtemp(templ.data())) throw std::runtime_error("SimSystem: cannot create a temporary folder");
@@ -86,6 +87,12 @@ std::string SimSystem::abbreviatedDate(double wall) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%s %d, %lld", months[tm->tm_mon], tm->tm_mday, 1900LL + tm->tm_year);
     return buf;
+}
+
+void SimSystem::launch(const std::string& executablePath, bool activate) {
+    if (auto it = launchFailures.find(executablePath); it != launchFailures.end())
+        throw IOException("cannot launch " + executablePath + ": " + std::strerror(it->second), it->second);
+    launches.push_back({executablePath, activate});
 }
 
 } // namespace fw::sim

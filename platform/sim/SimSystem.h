@@ -1,7 +1,7 @@
 #pragma once
 // The simulated system: Gestalt answers a test sets, console lines kept in a
 // list, special folders inside a temporary folder of the test's own, a wall
-// clock a test sets.
+// clock a test sets, launches recorded instead of made.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,6 +37,11 @@ public:
     // The simulated local time zone, east of UTC.
     int utcOffsetSeconds = 0;
 
+    std::string bundleResourcesPath() override { return resourcesPath; }
+    // Records the launch; starts nothing. A launch of a path in
+    // launchFailures raises as a failed exec does on Linux, with that errno.
+    void launch(const std::string& executablePath, bool activate) override;
+
     // Answers 10.9.5 until a test says otherwise.
     void setSystemVersion(int major, int minor, int bugfix);
     // The "sysv" answer for a version: its digits in hexadecimal.
@@ -53,6 +58,15 @@ public:
     void setSpecialFolder(SpecialFolderKind which, const std::string& path) { folders_[which] = path; }
 
     std::string executableName = "Velloran";
+    // The build's application bundle until a test points elsewhere.
+    std::string resourcesPath;
+
+    struct Launch {
+        std::string path;
+        bool activate = false;
+    };
+    std::vector<Launch> launches;
+    std::map<std::string, int> launchFailures;
 
 private:
     std::string root_;

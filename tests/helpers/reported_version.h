@@ -29,6 +29,8 @@ public:
     double wallClock() override { return real_->wallClock(); }
     std::string shortTime(double wall) override { return real_->shortTime(wall); }
     std::string abbreviatedDate(double wall) override { return real_->abbreviatedDate(wall); }
+    std::string bundleResourcesPath() override { return real_->bundleResourcesPath(); }
+    void launch(const std::string& executablePath, bool activate) override { real_->launch(executablePath, activate); }
 
 private:
     std::shared_ptr<fw::SystemBackend> real_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/BinaryStream.h"
 #include "platform/Exceptions.h"
 #include "platform/FolderItem.h"
@@ -65,4 +67,74 @@ TEST(FolderItem, FoldersFilesAndAtomicReplace) {
     EXPECT_EQ(s->Read(2), std::string("a\0", 2));
     EXPECT_EQ(s->ReadAll(), "b\xff\r");
     EXPECT_TRUE(s->EndOfFile());
+}
+
+namespace {
+// A file of that mode under the folder, its parents made as needed.
+void makeFile(const FolderItem& file, unsigned mode) {
+    std::string path = file.NativePath();
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        ::mkdir(path.substr(0, at).c_str(), 0700);
+    file.ReplaceContents("#!/bin/sh\n", mode);
+}
+} // namespace
+
+TEST(FolderItem, LaunchStartsABundlesProgramOrAnExecutableAndRaisesOtherwise) {
+    fw::sim::SimWorld world;
+    const FolderItem root(world.system->root());
+    auto& launches = world.system->launches;
+
+    // A bundle runs the program named after it, even beside other programs.
+    const FolderItem tool = root.Child("Some Tool.app");
+    makeFile(tool.Child("Contents").Child("MacOS").Child("Some Tool"), 0755);
+    makeFile(tool.Child("Contents").Child("MacOS").Child("helper"), 0755);
+    tool.Launch(true);
+    // Without one of its name, its only program.
+    const FolderItem other = root.Child("Other.app");
+    makeFile(other.Child("Contents").Child("MacOS").Child("run"), 0755);
+    makeFile(other.Child("Contents").Child("MacOS").Child("notes.txt"), 0644);
+    other.Launch(false);
+    // A plain executable file runs itself.
+    const FolderItem program = root.Child("program");
+    makeFile(program, 0700);
+    program.Launch();
+    ASSERT_EQ(launches.size(), 3u);
+    EXPECT_EQ(launches[0].path, tool.NativePath() + "/Contents/MacOS/Some Tool");
+    EXPECT_TRUE(launches[0].activate);
+    EXPECT_EQ(launches[1].path, other.NativePath() + "/Contents/MacOS/run");
+    EXPECT_FALSE(launches[1].activate);
+    EXPECT_EQ(launches[2].path, program.NativePath());
+
+    // Nothing to start: a bundle with two programs and none of its name, a
+    // bundle without any, a file that does not execute, a missing item, a
+    // folder that is no bundle, a FIFO.
+    makeFile(other.Child("Contents").Child("MacOS").Child("second"), 0755);
+    const FolderItem empty = root.Child("Empty.app");
+    empty.CreateAsFolder();
+    const FolderItem text = root.Child("text");
+    makeFile(text, 0600);
+    const FolderItem fifo = root.Child("fifo");
+    ASSERT_EQ(::mkfifo(fifo.NativePath().c_str(), 0700), 0);
+    for (const FolderItem& bad : {other, empty, text, root.Child("missing.app"), root, fifo})
+        EXPECT_THROW(bad.Launch(), fw::IOException) << bad.NativePath();
+    EXPECT_EQ(launches.size(), 3u);
+
+    // A program that fails to start raises as on Linux.
+    world.system->launchFailures[program.NativePath()] = ENOEXEC;
+    try {
+        program.Launch();
+        ADD_FAILURE() << "no exception";
+    } catch (const fw::IOException& e) {
+        EXPECT_EQ(e.ErrorNumber, ENOEXEC);
+    }
+    EXPECT_EQ(launches.size(), 3u);
+}
+
+TEST(FolderItem, BundleResourcesAreTheBuildsBundleWithTheEngine) {
+    fw::sim::SimWorld world;
+    const FolderItem resources = fw::BundleResourceFolderMBS();
+    EXPECT_EQ(resources.Name(), "Resources");
+    EXPECT_EQ(resources.Child("Parts").NativePath(), VELLORAN_PARTS_DIR);
+    EXPECT_EQ(resources.Child("Parts").Child("VelloranEngine.app").LaunchExecutable(),
+              std::string(VELLORAN_PARTS_DIR) + "/VelloranEngine.app/Contents/MacOS/VelloranEngine");
 }
