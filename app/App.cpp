@@ -1,0 +1,283 @@
+#include "app/App.h"
+
+#include <exception>
+
+#include "app/AppNameList.h"
+#include "app/CredentialEnvelope.h"
+#include "app/LibraryModule.h"
+#include "app/ThreadedShell.h"
+#include "authorize/Authorize.h"
+#include "monitor/WindowMain.h"
+#include "platform/EventLoop.h"
+#include "platform/Exceptions.h"
+#include "platform/FolderItem.h"
+#include "platform/MenuBar.h"
+#include "platform/MsgBox.h"
+#include "platform/ProcessMBS.h"
+#include "platform/Services.h"
+#include "platform/Shell.h"
+#include "platform/Text.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/PreferencesItem.h"
+#include "windows/OptionDialog.h"
+
+using ProcessCommands::CurrentFront;
+using ProcessCommands::ForEachRunningApplication;
+
+namespace {
+
+const char* const kNeedsAdministrator = "For full functionality, Velloran must be run with administrator privileges.";
+const char* const kEngineProblem =
+    "There was a problem installing the Velloran Engine.  Velloran may be improperly installed.";
+const char* const kEngineName = "VelloranEngine";
+
+// The applications Auto Configure adds, in this order.
+const char* const kBuiltInApps[] = {"iTunes", "Safari",   "Mail",    "App Store", "Preview",
+                                    "TextEdit", "Activity Monitor", "Twitter", "Contacts", "Calendar"};
+
+// The busiest-process command lines, by system version. A and B ask for ten
+// processes: tail keeps ten rows, and an eleventh would push out the busiest.
+const char* const kTopA =
+    "/usr/bin/top -l 2 -n 10 -o cpu -stats pid,command,cpu -user `/usr/bin/whoami` | /usr/bin/tail -n 10";
+const char* const kTopB = "/usr/bin/top -l 2 -n 10 -o cpu -stats pid,command,cpu | /usr/bin/tail -n 10";
+const char* const kTopC = "/usr/bin/top -o cpu -n 10 -l 2  | /usr/bin/tail -n 10 | /usr/bin/cut -c-24";
+const char* const kTopD =
+    "/usr/bin/top  -P '' -p '^aaaaa ^bbbbbbbbb       ^cccc% ' -o cpu -n 10 -l 2  | /usr/bin/tail -n 10";
+
+} // namespace
+
+App::App() = default;
+
+App::~App() = default;
+
+App& App::Instance() {
+    auto* app = dynamic_cast<App*>(fw::Application::current());
+    if (!app) throw fw::NilObjectException("there is no application object");
+    return *app;
+}
+
+PreferencesItem& App::Pref() {
+    if (!pref) throw fw::NilObjectException("the preferences store is not made yet");
+    return *pref;
+}
+
+void App::Open() {
+    VelloranEngineIsNeeded = LibraryModule::GetSystemVersion() >= 10900 ? 1 : 0;
+    firstRun();
+}
+
+void App::firstRun() {
+    appStoreMode = FullMode;
+    pref = std::make_shared<PreferencesItem>();
+    pref->initApplicationSupportPrefFile("Velloran");
+    excludedApps = pref->GetPrefString(PrefKeys::excludedApps, PrefDefaults::excludedApps);
+    suspendedApps = pref->GetPrefString(PrefKeys::suspendedApps, PrefDefaults::suspendedApps);
+    deniceValue = pref->GetPrefString(PrefKeys::deniceValue, PrefDefaults::deniceValue);
+    version = pref->GetPrefNumber(PrefKeys::version, PrefDefaults::version);
+
+    // Administrator rights: the keychain from 10.7 on, the preferences before.
+    auto auth = Authorize::Instance();
+    if (LibraryModule::GetSystemVersion() >= 10700) {
+        if (auth->SetKeychainSudo("/usr/bin/renice", "Velloran") == 0) {
+            fw::MsgBox(kNeedsAdministrator);
+            appStoreMode = SuspendOnlyMode;
+        }
+    } else {
+        loginname = pref->GetPrefString(PrefKeys::AutoUser, PrefDefaults::AutoUser);
+        password = pref->GetPrefString(PrefKeys::AutoPswd, PrefDefaults::AutoPswd);
+        DoDecryptCredentials();
+        const bool ok = auth->DoLogin(loginname, password, true);
+        DoEncryptCredentials(auth->GetUser(), auth->GetPassword());
+        if (!ok) {
+            fw::MsgBox(kNeedsAdministrator);
+            appStoreMode = SuspendOnlyMode;
+        }
+    }
+    auth->SetTimeOut(0);
+
+    doDeniceApps();
+
+    // The first reference creates the main window, and with it the monitor.
+    auto main = WindowMain::Instance();
+    if (pref->GetPrefNumber(PrefKeys::WindowMainActive, PrefDefaults::WindowMainActive) == 1) main->Show();
+    else main->Hide();
+    // A first run of this version shows the main window whatever it was.
+    // (Its help window and configure question come with those windows.)
+    if (version != kVersion) main->Show();
+
+    pref->SetPrefString(PrefKeys::currentSuspendedApps, "");
+    version = kVersion;
+    pref->SetPrefNumber(PrefKeys::version, kVersion);
+    pref->WritePrefFile();
+}
+
+void App::EnableMenuItems() {
+    auto bar = fw::MenuBar::installed();
+    auto item = bar ? bar->find("FileShowVelloranWindow") : nullptr;
+    if (!item) return;
+    // Looked up, never created: enabling a menu must not start the monitor.
+    auto main = fw::Window::find<WindowMain>();
+    item->setEnabled(!(main && main->Visible()));
+}
+
+void App::Deactivate() { iAmActive = 0; }
+
+void App::Activate() { iAmActive = 1; }
+
+void App::CloseEvent() {
+    doKillVelloranEngine();
+    if (appStoreMode != FullMode) doReniceApps();
+}
+
+void App::doDeniceApps() {
+    if (appStoreMode != FullMode) return;
+    fw::Shell shell;
+    ForEachRunningApplication([&](fw::ProcessMBS& p) {
+        if (AppNameList::Contains(excludedApps, p.Name())) return;
+        if (auto command = ProcessCommands::DeniceCommand(deniceValue, p.ProcessID())) shell.Execute(*command);
+    });
+}
+
+void App::doReniceApps() {
+    UnHideSuspendedApps();
+    currentSuspendedApps.clear();
+    fw::Shell shell;
+    ForEachRunningApplication([&](fw::ProcessMBS& p) {
+        if (appStoreMode == FullMode) Authorize::Instance()->DoSudo(ProcessCommands::ReniceCommand(p.ProcessID()), 6);
+        shell.Execute(ProcessCommands::ResumeCommand(p.ProcessID()));
+    });
+}
+
+void App::AuthorizeRefresh() { fw::DoEvents(); }
+
+std::string App::doTop() {
+    ThreadedShell shell;
+    if (LibraryModule::GetSystemVersion() >= 10600) {
+        shell.execute(kTopA);
+        // An older top knows no -user option: ask for every user's processes.
+        if (fw::ContainsCI(shell.result, "/usr/bin/top usage:")) shell.execute(kTopB);
+    } else if (LibraryModule::GetSystemVersion() < 10500) {
+        shell.execute(kTopC);
+    } else {
+        shell.execute(kTopD);
+    }
+    return fw::ReplaceAll(fw::ReplaceAll(shell.result, "+", " "), "-", " ");
+}
+
+void App::AuthorizeCleanup() {
+    // Called from a close check while the application quits: the other
+    // windows' close sequences (a preferences window saving its edits) run
+    // before the process ends.
+    if (quitting()) closeWindowsForQuit();
+    doReniceApps();
+    KillMyself();
+}
+
+void App::KillMyself() {
+    fw::Shell shell;
+    shell.Execute("/bin/kill " + fw::Str(int64_t(fw::desktopBackend().ownProcess())));
+}
+
+void App::UnHideSuspendedApps() {
+    doKillVelloranEngine();
+    fw::Shell shell;
+    const auto front = CurrentFront();
+    const std::string list = AppNameList::Remove(currentSuspendedApps, front.name);
+    ForEachRunningApplication([&](fw::ProcessMBS& p) {
+        if (!AppNameList::Contains(list, p.Name()) ||
+            !ProcessCommands::MaySuspend(p.ProcessID(), p.Name(), front.pid))
+            return;
+        if (Pref().GetPrefBoolean(PrefKeys::hideSuspendedApps, PrefDefaults::hideSuspendedApps)) {
+            shell.Execute(ProcessCommands::ResumeCommand(p.ProcessID()));
+            shell.Execute(ProcessCommands::SetVisibleCommand(p.Name(), true));
+        }
+        shell.Execute(ProcessCommands::SuspendCommand(p.ProcessID()));
+    });
+    if (VelloranEngineIsNeeded == 1) doLaunchVelloranEngine();
+}
+
+void App::AutoConfigureSuspendedApps() {
+    for (const char* name : kBuiltInApps) {
+        if (AppNameList::Contains(suspendedApps, name)) continue;
+        suspendedApps = AppNameList::Append(suspendedApps, name);
+        excludedApps = AppNameList::Remove(excludedApps, name);
+    }
+}
+
+void App::DoDecryptCredentials() {
+    const std::string user = Pref().GetPrefString(PrefKeys::AutoUser, PrefDefaults::AutoUser);
+    const std::string pswd = Pref().GetPrefString(PrefKeys::AutoPswd, PrefDefaults::AutoPswd);
+    if (user == "*" && pswd == "*") return;
+    loginname = CredentialEnvelope::Open(user, CredentialEnvelope::UserKey());
+    password = CredentialEnvelope::Open(pswd, CredentialEnvelope::PasswordKey());
+}
+
+void App::DoEncryptCredentials(const std::string& user, const std::string& pswd) {
+    if (user == "*" && pswd == "*") {
+        Pref().SetPrefString(PrefKeys::AutoUser, "*");
+        Pref().SetPrefString(PrefKeys::AutoPswd, "*");
+        return;
+    }
+    using namespace CredentialEnvelope;
+    Pref().SetPrefString(PrefKeys::AutoUser, Seal(user, kUserSuffix, UserKey()));
+    Pref().SetPrefString(PrefKeys::AutoPswd, Seal(pswd, kPasswordSuffix, PasswordKey()));
+}
+
+void App::doQuitAllApplications() {
+    // No is both the default and the cancel answer: only a deliberate Yes quits.
+    const std::string answer = OptionDialog::Instance()->Ask("Are you sure you wish to quit all open applications?",
+                                                             "Stop", "D:C:No|Yes", "", false);
+    if (!fw::EqualsCI(answer, "Yes")) return;
+    fw::ProcessMBS self;
+    self.GetCurrentProcess();
+    const int32_t own = self.ProcessID();
+    ForEachRunningApplication([&](fw::ProcessMBS& p) {
+        if (p.ProcessID() != own && !fw::EqualsCI(p.Name(), "loginwindow")) p.QuitProcess();
+    });
+    self.GetCurrentProcess();
+    self.QuitProcess();
+}
+
+void App::doLaunchVelloranEngine() {
+    try {
+        Pref().SetPrefString(PrefKeys::currentSuspendedApps, currentSuspendedApps);
+        Pref().WritePrefFile();
+        fw::BundleResourceFolderMBS().Child("Parts").Child("VelloranEngine.app").Launch(true);
+    } catch (const fw::HarnessFailure&) {
+        throw;
+    } catch (const std::exception&) {
+        fw::MsgBox(kEngineProblem);
+        Quit();
+    }
+}
+
+void App::doKillVelloranEngine() {
+    fw::Shell shell;
+    shell.Execute(std::string("/usr/bin/killall ") + kEngineName);
+    // killall does not wait for the engine to end: a change made, or an
+    // engine started, while the old one still runs would meet it.
+    auto& loop = fw::eventLoop();
+    auto& desktop = fw::desktopBackend();
+    const int64_t deadline = loop.nowMicros() + int64_t(kEngineStopWaitMillis) * 1000;
+    while (!desktop.userProcessesNamed(kEngineName).empty() && loop.nowMicros() < deadline) loop.yieldFor(-1, 10000);
+}
+
+void App::AddMenuHandler(const std::string& itemName, std::function<bool()> handler) {
+    fw::Application::AddMenuHandler(itemName, [this, handler = std::move(handler)] {
+        if (quitBegun()) return true;
+        return handler();
+    });
+}
+
+void App::QuitBegins() {
+    auto main = fw::Window::find<WindowMain>();
+    auto timer = main ? main->TimerMain() : nullptr;
+    monitorMode_ = timer ? timer->Mode() : fw::Timer::ModeOff;
+    if (timer) timer->setMode(fw::Timer::ModeOff);
+}
+
+void App::QuitRefused() {
+    auto main = fw::Window::find<WindowMain>();
+    if (auto timer = main ? main->TimerMain() : nullptr; timer && monitorMode_ != fw::Timer::ModeOff)
+        timer->setMode(monitorMode_);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The application object: the one instance of the program's application
+// class. It receives the application-wide events and holds the state every
+// part shares (the application lists, the nice value, the operating mode, the
+// front process last seen, the preferences store, the credentials of the
+// start-up), and it acts on every running application at once.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Application.h"
+
+class PreferencesItem;
+
+class App : public fw::Application {
+public:
+    // appStoreMode. StoreBuildMode is never set by these builds.
+    enum : int32_t { FullMode = 0, StoreBuildMode = 1, SuspendOnlyMode = 2 };
+
+    App();
+    ~App() override;
+
+    // The application object in force; NilObjectException when there is none.
+    static App& Instance();
+
+    // Nice value given to applications left in the background (decimal text).
+    std::string deniceValue;
+    // The front application at the last check of the monitor.
+    int32_t lastPID = 0;
+    std::string lastName;
+    // The one preferences store, made by firstRun.
+    std::shared_ptr<PreferencesItem> pref;
+    // AppNameLists: never reniced; suspended while in the background.
+    std::string excludedApps;
+    std::string suspendedApps;
+    // 1 while the application is the active one.
+    int32_t iAmActive = 0;
+    int32_t appStoreMode = FullMode;
+    // The version of the last run; 1111 once the start-up stored it.
+    int32_t version = 0;
+    // AppNameList of the applications suspended right now.
+    std::string currentSuspendedApps;
+    // The administrator's password and short name, in memory only (before 10.7).
+    std::string password;
+    std::string loginname;
+    // 1 when the engine program is used (10.9 and later).
+    int32_t VelloranEngineIsNeeded = 0;
+
+    // Events.
+    void Open() override;
+    void EnableMenuItems() override;
+    void Deactivate() override;
+    void Activate() override;
+    void CloseEvent() override;
+
+    // The start-up, run by Open.
+    virtual void firstRun();
+    // In FullMode, the DeniceCommand to every running application not excluded.
+    virtual void doDeniceApps();
+    // Hidden suspended applications shown again, the record of suspended ones
+    // emptied, then every running application set back to priority 0 (in
+    // FullMode) and resumed.
+    virtual void doReniceApps();
+    // Lets the pending events run once (the waiting loops call it).
+    virtual void AuthorizeRefresh();
+    // The busiest processes, as /usr/bin/top lists them.
+    virtual std::string doTop();
+    // The clean-up of a quit with credentials held: doReniceApps, then the
+    // process ends. Called from a window's close check while the application
+    // quits, it first lets every other window close.
+    virtual void AuthorizeCleanup();
+    // Ends the program's own process.
+    virtual void KillMyself();
+    // Shows the suspended applications hidden by the suspension again; they
+    // stay suspended.
+    virtual void UnHideSuspendedApps();
+    // Adds the built-in application names to suspendedApps (in memory).
+    virtual void AutoConfigureSuspendedApps();
+    // Opens the credentials stored under "AutoUser" and "AutoPswd" into
+    // loginname and password; nothing when both hold "*".
+    virtual void DoDecryptCredentials();
+    // Stores the envelopes of user and password under "AutoUser" and
+    // "AutoPswd" ("*" both when both are "*"); the clear texts never enter
+    // the store. Writes no file.
+    virtual void DoEncryptCredentials(const std::string& user, const std::string& password);
+    // Asks, and on "Yes" asks every other application to quit, then itself.
+    virtual void doQuitAllApplications();
+    // Hands currentSuspendedApps over through the preferences file and starts
+    // the engine; on failure tells the user and quits.
+    virtual void doLaunchVelloranEngine();
+    // Stops the engine and waits (at most 2 seconds) until it has gone.
+    virtual void doKillVelloranEngine();
+
+    // The preferences store; NilObjectException while there is none.
+    PreferencesItem& Pref();
+
+    // From the start of the quit on, commands of the user are ignored and
+    // the monitor no longer runs: nothing is lowered or suspended after the
+    // quit's clean-up restored it.
+    bool quitBegun() const { return quitting(); }
+    // Binds a menu item's name to a handler of the application; once the
+    // quit has begun the command is taken and ignored.
+    void AddMenuHandler(const std::string& itemName, std::function<bool()> handler);
+
+    // The running version's number.
+    static constexpr int32_t kVersion = 1111;
+    // How long a stop waits for the engine to go.
+    static constexpr int kEngineStopWaitMillis = 2000;
+
+protected:
+    void QuitBegins() override;
+    void QuitRefused() override;
+
+private:
+    // The monitor timer's mode when the quit began, for a quit that is refused.
+    int monitorMode_ = 0;
+};

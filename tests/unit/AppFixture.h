@@ -1,0 +1,46 @@
+#pragma once
+// A simulated world with the application object in it, its preferences store
+// on the world's own Application Support folder, and the engine not needed
+// unless a test says so.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "platform/sim/SimWorld.h"
+#include "prefs/PreferencesItem.h"
+
+class AppFixture : public ::testing::Test {
+protected:
+    AppFixture() {
+        app = std::make_unique<App>();
+        app->pref = std::make_shared<PreferencesItem>();
+        app->pref->initApplicationSupportPrefFile("Velloran");
+        app->deniceValue = "16";
+    }
+
+    // The command lines the shell was given, those starting with prefix only
+    // when one is given.
+    std::vector<std::string> commands(const std::string& prefix = "") const {
+        std::vector<std::string> out;
+        for (const auto& c : world.shell->commands)
+            if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
+        return out;
+    }
+    void clearCommands() { world.shell->commands.clear(); }
+
+    // What the preferences file holds now, read by a store of its own.
+    std::string storedPreference(const std::string& key) {
+        PreferencesItem fresh;
+        fresh.initApplicationSupportPrefFile("Velloran");
+        return fresh.GetPrefString(key, "<absent>");
+    }
+
+    static std::string pid(int32_t p) { return std::to_string(p); }
+
+    fw::sim::SimWorld world;
+    std::unique_ptr<App> app;
+    const int32_t own = 100; // the simulated desktop's own process, named Velloran
+};

@@ -1,0 +1,284 @@
+// The application object's operations on every running application, on the
+// simulated platform: the shell's record holds the exact command lines.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "app/AppNameList.h"
+#include "app/CredentialEnvelope.h"
+#include "platform/BlowfishMBS.h"
+#include "platform/MenuBar.h"
+#include "platform/PushButton.h"
+#include "monitor/WindowMain.h"
+#include "prefs/PrefKeys.h"
+#include "tests/unit/AppFixture.h"
+#include "windows/OptionDialog.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+const std::string kKillEngine = "/usr/bin/killall VelloranEngine";
+const std::string kEnginePath = std::string(VELLORAN_PARTS_DIR) + "/VelloranEngine.app/Contents/MacOS/VelloranEngine";
+
+class AppOps : public AppFixture {};
+
+} // namespace
+
+TEST_F(AppOps, DeniceLowersEveryApplicationNotExcludedIncludingItself) {
+    const int32_t safari = world.desktop->addProcess("Safari");
+    world.desktop->addProcess("SAFARI");
+    const int32_t mailTool = world.desktop->addProcess("MailTool");
+    const int32_t mai = world.desktop->addProcess("Mai");
+    world.desktop->addProcess("mail");
+    app->excludedApps = "Safari<|>Mail<|>";
+    app->appStoreMode = App::FullMode;
+    app->doDeniceApps();
+    // Mai is no entry of the list: it is lowered like any other.
+    EXPECT_EQ(commands(), (Strings{"/usr/bin/renice 16 " + pid(own), "/usr/bin/renice 16 " + pid(mailTool),
+                                   "/usr/bin/renice 16 " + pid(mai)}));
+    (void)safari;
+
+    clearCommands();
+    app->deniceValue = "020";
+    app->excludedApps = "";
+    app->doDeniceApps();
+    EXPECT_EQ(commands().front(), "/usr/bin/renice 20 " + pid(own));
+
+    for (const char* bad : {"", "21", "1 6", "-5"}) {
+        clearCommands();
+        app->deniceValue = bad;
+        app->doDeniceApps();
+        EXPECT_TRUE(commands().empty()) << bad;
+    }
+    app->deniceValue = "16";
+    app->appStoreMode = App::SuspendOnlyMode;
+    app->doDeniceApps();
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(AppOps, ReniceInSuspendOnlyModeShowsSuspendsAgainThenResumesEveryone) {
+    const int32_t mail = world.desktop->addProcess("Mail");
+    const int32_t safari = world.desktop->addProcess("Safari");
+    app->appStoreMode = App::SuspendOnlyMode;
+    app->VelloranEngineIsNeeded = 1;
+    app->currentSuspendedApps = "Mail<|>";
+    app->doReniceApps();
+    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -STOP " + pid(mail), "/bin/kill -CONT " + pid(own),
+                                   "/bin/kill -CONT " + pid(mail), "/bin/kill -CONT " + pid(safari)}));
+    EXPECT_EQ(app->currentSuspendedApps, "");
+    // The engine started inside got the list as it stood before it was emptied.
+    ASSERT_EQ(world.system->launches.size(), 1u);
+    EXPECT_EQ(storedPreference(PrefKeys::currentSuspendedApps), "Mail<|>");
+
+    clearCommands();
+    app->doReniceApps(); // nothing recorded as suspended: everyone is still resumed
+    EXPECT_EQ(commands(kKillEngine).size(), 1u);
+    EXPECT_EQ(commands("/bin/kill -CONT ").size(), 3u);
+    EXPECT_TRUE(commands("/bin/kill -STOP").empty());
+}
+
+TEST_F(AppOps, UnHideShowsTheListedApplicationsAgainAndLeavesThemSuspended) {
+    const int32_t mail = world.desktop->addProcess("Mail");
+    const int32_t mailplane = world.desktop->addProcess("Mailplane");
+    const int32_t notes = world.desktop->addProcess("Notes");
+    world.desktop->addProcess("Mai"); // part of a listed name: not listed
+    const int32_t odd = world.desktop->addProcess("It's \"odd\"");
+    world.desktop->setFront(notes);
+    app->VelloranEngineIsNeeded = 1;
+    app->currentSuspendedApps = "mail<|>Mailplane<|>Notes<|>It's \"odd\"<|>Velloran<|>";
+    app->pref->SetPrefBoolean(PrefKeys::hideSuspendedApps, true);
+    app->UnHideSuspendedApps();
+    auto show = [](const std::string& name) { return ProcessCommands::SetVisibleCommand(name, true); };
+    // The front application and the program itself are left alone.
+    EXPECT_EQ(commands(), (Strings{kKillEngine,
+                                   "/bin/kill -CONT " + pid(mail), show("Mail"), "/bin/kill -STOP " + pid(mail),
+                                   "/bin/kill -CONT " + pid(mailplane), show("Mailplane"),
+                                   "/bin/kill -STOP " + pid(mailplane),
+                                   "/bin/kill -CONT " + pid(odd), show("It's \"odd\""), "/bin/kill -STOP " + pid(odd)}));
+    EXPECT_EQ(app->currentSuspendedApps, "mail<|>Mailplane<|>Notes<|>It's \"odd\"<|>Velloran<|>");
+    EXPECT_EQ(world.system->launches.size(), 1u);
+
+    // Hiding off: each is only suspended again.
+    clearCommands();
+    app->pref->SetPrefBoolean(PrefKeys::hideSuspendedApps, false);
+    app->VelloranEngineIsNeeded = 0;
+    app->UnHideSuspendedApps();
+    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -STOP " + pid(mail), "/bin/kill -STOP " + pid(mailplane),
+                                   "/bin/kill -STOP " + pid(odd)}));
+    EXPECT_EQ(world.system->launches.size(), 1u); // before 10.9: stopped, never started
+
+    // Nothing listed: the engine is still stopped and started again.
+    clearCommands();
+    app->currentSuspendedApps = "";
+    app->VelloranEngineIsNeeded = 1;
+    app->UnHideSuspendedApps();
+    EXPECT_EQ(commands(), Strings{kKillEngine});
+    EXPECT_EQ(world.system->launches.size(), 2u);
+}
+
+TEST_F(AppOps, AutoConfigureAddsTheBuiltInNamesOnceAndTakesThemOffTheExclusions) {
+    app->AutoConfigureSuspendedApps();
+    EXPECT_EQ(app->suspendedApps, "iTunes<|>Safari<|>Mail<|>App Store<|>Preview<|>TextEdit<|>Activity Monitor<|>"
+                                  "Twitter<|>Contacts<|>Calendar<|>");
+    const std::string once = app->suspendedApps;
+    app->AutoConfigureSuspendedApps();
+    EXPECT_EQ(app->suspendedApps, once);
+
+    // Mailplane is no Mail: Mail is added. A name already listed keeps its exclusion.
+    app->suspendedApps = "Mailplane<|>safari<|>";
+    app->excludedApps = "Mail<|>Safari<|>Preview<|>Other<|>";
+    app->AutoConfigureSuspendedApps();
+    EXPECT_EQ(app->suspendedApps, "Mailplane<|>safari<|>iTunes<|>Mail<|>App Store<|>Preview<|>TextEdit<|>"
+                                  "Activity Monitor<|>Twitter<|>Contacts<|>Calendar<|>");
+    EXPECT_EQ(app->excludedApps, "Safari<|>Other<|>");
+}
+
+TEST_F(AppOps, QuitAllAsksWithNoAsDefaultAndCancelAndQuitsOnlyOnYes) {
+    const int32_t mail = world.desktop->addProcess("Mail");
+    world.desktop->addProcess("loginwindow");
+    world.desktop->addProcess("LoginWindow");
+    const int32_t engine = world.desktop->addProcess("VelloranEngine");
+    std::vector<std::string> shown;
+    world.ui->onModal = [&](fw::Window& w) {
+        auto& d = dynamic_cast<OptionDialog&>(w);
+        std::string roles;
+        for (int i = 0; auto b = d.OptionButton(i); ++i)
+            roles += b->Caption() + (b->Default() ? "+D" : "") + (b->Cancel() ? "+C" : "") + " ";
+        shown.push_back(d.MessageText()->Text() + " | " + roles);
+    };
+    auto quitRequests = [&] {
+        std::vector<int32_t> out;
+        for (const auto& r : world.desktop->requests)
+            if (r.kind == fw::sim::DesktopRequest::Quit) out.push_back(r.pid);
+        return out;
+    };
+    // Return and Escape both answer No, as does the No button.
+    world.ui->answerKey(fw::Key::Return);
+    app->doQuitAllApplications();
+    world.ui->answerKey(fw::Key::Escape);
+    app->doQuitAllApplications();
+    world.ui->answerButton("No");
+    app->doQuitAllApplications();
+    EXPECT_TRUE(quitRequests().empty());
+    EXPECT_FALSE(app->quitPending());
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], "Are you sure you wish to quit all open applications? | No+D+C Yes ");
+
+    world.ui->answerButton("Yes");
+    app->doQuitAllApplications();
+    // Every other application in cursor order, the engine too, never loginwindow; then itself.
+    EXPECT_EQ(quitRequests(), (std::vector<int32_t>{mail, engine}));
+    EXPECT_TRUE(app->quitPending());
+}
+
+TEST_F(AppOps, EngineStartHandsTheListOverThroughTheFileAndStartsTheBundlesProgram) {
+    app->currentSuspendedApps = "Mail<|>";
+    app->doLaunchVelloranEngine();
+    EXPECT_EQ(storedPreference(PrefKeys::currentSuspendedApps), "Mail<|>");
+    ASSERT_EQ(world.system->launches.size(), 1u);
+    EXPECT_EQ(world.system->launches[0].path, kEnginePath);
+    EXPECT_TRUE(world.system->launches[0].activate);
+    EXPECT_TRUE(world.ui->messages.empty());
+    EXPECT_FALSE(app->quitPending());
+}
+
+TEST_F(AppOps, AFailedEngineStartTellsTheUserAndQuits) {
+    const std::string problem =
+        "There was a problem installing the Velloran Engine.  Velloran may be improperly installed.";
+    // The program fails to start.
+    world.system->launchFailures[kEnginePath] = ENOEXEC;
+    app->doLaunchVelloranEngine();
+    EXPECT_EQ(world.ui->messages, Strings{problem});
+    EXPECT_TRUE(app->quitPending());
+}
+
+TEST_F(AppOps, AMissingEngineBundleTellsTheUserAndQuits) {
+    world.system->resourcesPath = world.system->root(); // a bundle without Parts
+    app->doLaunchVelloranEngine();
+    EXPECT_EQ(world.ui->messages.size(), 1u);
+    EXPECT_TRUE(world.system->launches.empty());
+    EXPECT_TRUE(app->quitPending());
+}
+
+TEST_F(AppOps, EngineStopWaitsAtMostTwoSecondsForTheEngineToGo) {
+    // No engine: killall, and on at once.
+    app->doKillVelloranEngine();
+    EXPECT_EQ(commands(), Strings{kKillEngine});
+    EXPECT_EQ(world.loop->nowMicros(), 0);
+
+    // An engine that takes 300 ms to end: the stop returns once it has.
+    int32_t engine = world.desktop->addProcess("VelloranEngine");
+    world.desktop->process(engine).application = false; // no window: the cursor never lists it
+    world.desktop->onNamedQuery = [&](const std::string& name) {
+        EXPECT_EQ(name, "VelloranEngine");
+        if (world.loop->nowMicros() >= 300'000 && world.desktop->hasProcess(engine)) world.desktop->removeProcess(engine);
+    };
+    app->doKillVelloranEngine();
+    EXPECT_FALSE(world.desktop->hasProcess(engine));
+    EXPECT_GE(world.loop->nowMicros(), 300'000);
+    EXPECT_LT(world.loop->nowMicros(), 400'000);
+
+    // One that never ends: the stop goes on after 2 seconds.
+    world.desktop->onNamedQuery = nullptr;
+    engine = world.desktop->addProcess("VelloranEngine");
+    const int64_t start = world.loop->nowMicros();
+    app->doKillVelloranEngine();
+    EXPECT_GE(world.loop->nowMicros() - start, 2'000'000);
+    EXPECT_LT(world.loop->nowMicros() - start, 2'100'000);
+}
+
+TEST_F(AppOps, CredentialsReachTheStoreOnlyAsEnvelopes) {
+    app->DoEncryptCredentials("admin", "s3cret");
+    const std::string user = app->pref->GetPrefString(PrefKeys::AutoUser, "*");
+    const std::string pswd = app->pref->GetPrefString(PrefKeys::AutoPswd, "*");
+    EXPECT_EQ(user, CredentialEnvelope::Seal("admin", "pwkmzqla", CredentialEnvelope::UserKey()));
+    EXPECT_EQ(pswd, CredentialEnvelope::Seal("s3cret", "tnbvyrxe", CredentialEnvelope::PasswordKey()));
+    EXPECT_EQ(fw::DecodeBase64MBS(user).size(), 13u);
+    app->DoDecryptCredentials();
+    EXPECT_EQ(app->loginname, "admin");
+    EXPECT_EQ(app->password, "s3cret");
+
+    // An empty password is the envelope of the suffix alone.
+    app->DoEncryptCredentials("admin", "");
+    app->DoDecryptCredentials();
+    EXPECT_EQ(app->password, "");
+
+    // None held: "*" under both keys, and opening changes nothing.
+    app->DoEncryptCredentials("*", "*");
+    EXPECT_EQ(app->pref->GetPrefString(PrefKeys::AutoUser, ""), "*");
+    EXPECT_EQ(app->pref->GetPrefString(PrefKeys::AutoPswd, ""), "*");
+    app->loginname = "kept";
+    app->DoDecryptCredentials();
+    EXPECT_EQ(app->loginname, "kept");
+
+    // Damaged texts open to the empty text.
+    app->pref->SetPrefString(PrefKeys::AutoUser, "not base64");
+    app->pref->SetPrefString(PrefKeys::AutoPswd, fw::EncodeBase64MBS("short"));
+    app->DoDecryptCredentials();
+    EXPECT_EQ(app->loginname, "");
+    EXPECT_EQ(app->password, "");
+}
+
+TEST_F(AppOps, ActivationAndTheShowWindowMenuItem) {
+    app->userSetActive(true);
+    EXPECT_EQ(app->iAmActive, 1);
+    app->userSetActive(false);
+    EXPECT_EQ(app->iAmActive, 0);
+
+    auto bar = std::make_shared<fw::MenuBar>();
+    auto file = std::make_shared<fw::MenuItem>("FileMenu", "File");
+    auto show = std::make_shared<fw::MenuItem>("FileShowVelloranWindow", "Show Velloran Window");
+    file->Append(show);
+    bar->Append(file);
+    fw::MenuBar::install(bar);
+    // No main window yet: enabled, and none is made for it.
+    app->EnableMenuItems();
+    EXPECT_TRUE(show->Enabled());
+    EXPECT_EQ(fw::Window::find<WindowMain>(), nullptr);
+    auto main = WindowMain::Instance();
+    app->EnableMenuItems();
+    EXPECT_FALSE(show->Enabled());
+    main->Hide();
+    app->EnableMenuItems();
+    EXPECT_TRUE(show->Enabled());
+}
