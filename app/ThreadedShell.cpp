@@ -27,7 +27,8 @@ void ThreadedShell::run(const std::string& command, int64_t passLimit) {
     // Events run once more than passLimit passes went by (or 100 ms did).
     fw::WaitPacer pacer(passLimit < 0 ? 1 : uint64_t(passLimit) + 1);
     while (shell.IsRunning()) {
-        shell.Poll();
+        // ReadAll below gathers the output: no separate Poll, one system call
+        // fewer in every pass.
         if (pacer.pass(shell.OutputFd())) {
             if (interrupted || (fw::Keyboard::AsyncCommandKey() && fw::Keyboard::AsyncKeyDown(kPeriodKey) &&
                                 ModuleCarbonBridge::GetIsAppFrontmost())) {
