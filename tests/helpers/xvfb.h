@@ -6,8 +6,11 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace testhelp {
 
@@ -41,6 +44,34 @@ inline Xvfb startXvfb() {
     ::close(fds[0]);
     if (!number.empty()) x.display = ":" + number;
     return x;
+}
+
+// Starts a program with DISPLAY=display (the rest of our environment as it
+// is; no DISPLAY when display is empty). Its stdout goes to a pipe whose
+// reading end is returned in *out when out is given, else to /dev/null like
+// its stderr. -1 when it could not be started.
+inline pid_t spawnOnDisplay(const std::vector<std::string>& args, const std::string& display, int* out = nullptr) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+    if (!display.empty()) env.push_back("DISPLAY=" + display);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int fds[2] = {-1, -1};
+    if (out && ::pipe2(fds, O_CLOEXEC) == 0) posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (fds[1] >= 0) ::close(fds[1]);
+    if (out) *out = fds[0];
+    return pid;
 }
 
 } // namespace testhelp

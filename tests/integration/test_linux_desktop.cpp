@@ -131,41 +131,14 @@ protected:
         return out;
     }
 
-    std::vector<std::string> environment() {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
-        if (!display_.empty()) env.push_back("DISPLAY=" + display_);
-        return env;
-    }
-
     pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& = {}, bool capture = false,
                 int keepFd = -1, int* outFd = nullptr) {
-        std::vector<std::string> env = environment();
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        int pipeFds[2] = {-1, -1};
-        if (capture) {
-            EXPECT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        }
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         (void)keepFd; // inherited: made without O_CLOEXEC
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0) << args[0];
-        posix_spawn_file_actions_destroy(&actions);
-        if (capture) {
-            ::close(pipeFds[1]);
-            if (outFd) *outFd = pipeFds[0];
-        }
-        started_.push_back(pid);
+        int out = -1;
+        const pid_t pid = testhelp::spawnOnDisplay(args, display_, capture ? &out : nullptr);
+        EXPECT_GT(pid, 0) << args[0];
+        if (capture && outFd) *outFd = out;
+        if (pid > 0) started_.push_back(pid); // never kill(-1, ...) at the end
         return pid;
     }
 
