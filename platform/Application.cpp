@@ -13,9 +13,7 @@ namespace fw {
 
 namespace {
 Application* currentApp = nullptr;
-} // namespace
 
-namespace {
 // A quit request to the program's own process (Quit All, the process
 // manager) is the framework's Quit.
 void installOwnQuit(Application* app, const std::shared_ptr<bool>& alive) {
