@@ -63,8 +63,10 @@ int launchDetached(const std::vector<std::string>& argv) {
             ::dup2(null, 1);
             ::dup2(null, 2);
         }
-        // Every other descriptor goes at the exec, the report pipe with them.
-        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        // Every other descriptor goes at the exec, the report pipe with them
+        // (one by one where the kernel predates close_range's flag).
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+            for (int fd = 3; fd < 4096; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         if (::chdir("/") != 0) report(pipeFds[1], errno);
         ::execve(args[0], args.data(), environ);
         report(pipeFds[1], errno);

@@ -91,6 +91,11 @@ TEST_F(LinuxLaunch, AProgramRunsDetachedWithoutArgumentsOnceLaunchReturns) {
     char target[256] = {};
     ASSERT_GT(::readlink(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), target, sizeof target - 1), 0);
     EXPECT_STREQ(target, "/dev/null");
+    // No descriptor of ours but the three standard streams reaches it.
+    EXPECT_TRUE(waitFor([&] { return procfs::exePath(pid) == "/usr/bin/sleep" || procfs::exePath(pid) == "/bin/sleep"; }));
+    size_t fds = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) ++fds;
+    EXPECT_EQ(fds, 3u);
 }
 
 TEST_F(LinuxLaunch, AProgramThatCannotStartRaisesWithTheReason) {
