@@ -136,6 +136,7 @@ TEST_F(LinuxLaunch, ProcessesAreFoundByTheirExactNameAndNoLonger) {
     started_.push_back(found[0]);
     EXPECT_TRUE(desktop.userProcessesNamed(name.substr(0, name.size() - 1)).empty());
     EXPECT_TRUE(desktop.userProcessesNamed(name + "x").empty());
+    EXPECT_TRUE(desktop.userProcessesNamed("").empty());
     EXPECT_TRUE(procfs::processesNamed(name, ::getuid() + 1).empty()) << "another user's";
     ::kill(found[0], SIGKILL);
     // Gone, or a zombie nobody reaped yet: either way no longer running.
