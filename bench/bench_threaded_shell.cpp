@@ -2,7 +2,8 @@
 // while ThreadedShell waits one second for "sleep 1" (goal: under 5 % of a
 // core; a loop that polls without yielding spins a whole core), and the
 // longest time between two event pumps during that wait (events must run at
-// least every 100 ms).
+// least every 100 ms), beside the time from the call (which starts the
+// command) to the first pump.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -26,19 +27,22 @@ class PumpTimingLoop : public fw::linux_backend::PollEventLoop {
 public:
     void pumpEvents() override {
         const int64_t now = nowMicros();
-        longestGap = std::max(longestGap, now - last);
+        if (pumps == 0) firstPump = now - start;
+        else longestGap = std::max(longestGap, now - last);
         last = now;
         ++pumps;
         PollEventLoop::pumpEvents();
     }
     void startWaiting() {
-        last = nowMicros();
-        longestGap = 0;
+        start = last = nowMicros();
+        longestGap = firstPump = 0;
         pumps = 0;
     }
-    void endWaiting() { longestGap = std::max(longestGap, nowMicros() - last); }
-    int64_t last = 0;
-    int64_t longestGap = 0;
+    void endWaiting() { lastToEnd = nowMicros() - last; }
+    int64_t start = 0, last = 0;
+    int64_t longestGap = 0; // between two pumps
+    int64_t firstPump = 0;  // from the call (the command's start included) to the first pump
+    int64_t lastToEnd = 0;  // from the last pump to the return
     int64_t pumps = 0;
 };
 
@@ -59,7 +63,7 @@ void BM_ThreadedShellWaitsOneSecond(benchmark::State& state) {
     {
         App app; // the runner lets events run through the application object
         double cpu = 0, wall = 0;
-        int64_t longestGap = 0, pumps = 0;
+        int64_t longestGap = 0, firstPump = 0, lastToEnd = 0, pumps = 0;
         for (auto _ : state) {
             ThreadedShell shell;
             loop->startWaiting();
@@ -70,10 +74,14 @@ void BM_ThreadedShellWaitsOneSecond(benchmark::State& state) {
             cpu += cpuSeconds() - cpu0;
             loop->endWaiting();
             longestGap = std::max(longestGap, loop->longestGap);
+            firstPump = std::max(firstPump, loop->firstPump);
+            lastToEnd = std::max(lastToEnd, loop->lastToEnd);
             pumps += loop->pumps;
         }
         state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / wall;
         state.counters["longest_pump_gap_ms"] = double(longestGap) / 1000.0;
+        state.counters["call_to_first_pump_ms"] = double(firstPump) / 1000.0;
+        state.counters["last_pump_to_return_ms"] = double(lastToEnd) / 1000.0;
         state.counters["pumps_per_second"] = double(pumps) / wall;
     }
     fw::installServices(previous);

@@ -9,6 +9,7 @@
 
 #include "app/App.h"
 #include "app/AppNameList.h"
+#include "app/ThreadedShell.h"
 #include "platform/ProcessMBS.h"
 #include "platform/Services.h"
 #include "platform/linux/LinuxDesktop.h"
@@ -160,4 +161,32 @@ TEST_F(AppLinux, EngineStartsFromTheBundlesPartsAndStopLeavesNoneBehind) {
     // The stop has waited for it: none is left the moment it returns.
     EXPECT_TRUE(desktop_->userProcessesNamed("VelloranEngine").empty());
     EXPECT_TRUE(ui_->messages.empty());
+}
+
+TEST(ThreadedShellLinux, RunsOnATerminalToTheEndAndNoticesTheEndThoughAChildKeepsTheTerminal) {
+    fw::Services s;
+    s.loop = std::make_shared<fw::linux_backend::PollEventLoop>();
+    s.system = std::make_shared<fw::linux_backend::LinuxSystem>();
+    s.shell = std::make_shared<fw::linux_backend::LinuxShell>(VELLORAN_PARTS_DIR);
+    s.desktop = std::make_shared<fw::linux_backend::LinuxDesktop>(":4999");
+    fw::Services previous = fw::installServices(s);
+    {
+        App app;
+        ThreadedShell shell;
+        shell.execute("printf one; sleep 0.2; printf two");
+        EXPECT_EQ(shell.result, "onetwo");
+        // The shell ends while the child it left behind still holds the
+        // terminal: the end is noticed all the same, and the child goes with it.
+        const auto t0 = std::chrono::steady_clock::now();
+        shell.execute("sleep 30 & echo \"started $!\"");
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+        std::istringstream words(shell.result);
+        std::string word;
+        pid_t child = 0;
+        words >> word >> child;
+        EXPECT_EQ(word, "started") << shell.result;
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(waitFor([&] { return !procfs::isAlive(child); }));
+    }
+    fw::installServices(previous);
 }
