@@ -45,7 +45,19 @@ std::string Remove(const std::string& list, const std::string& name) {
     return out;
 }
 
-std::string Append(const std::string& list, const std::string& name) { return list + name + kSeparator; }
+std::string Append(const std::string& list, const std::string& name) {
+    const std::string sep = kSeparator;
+    const bool open = !list.empty() && (list.size() < sep.size() || list.compare(list.size() - sep.size(), sep.size(), sep) != 0);
+    return list + (open ? sep : std::string()) + name + sep;
+}
+
+std::vector<std::string> Entries(const std::string& list) {
+    std::vector<std::string> out;
+    forEachEntry(list, [&](const std::string& entry, const std::string&) {
+        if (!entry.empty()) out.push_back(entry);
+    });
+    return out;
+}
 
 } // namespace AppNameList
 

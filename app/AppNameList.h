@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fw {
 class ProcessMBS;
@@ -30,8 +31,13 @@ bool Contains(const std::string& list, const std::string& name);
 // other entries keep their order and separators.
 std::string Remove(const std::string& list, const std::string& name);
 
-// The list with name and its separator added at the end.
+// The list with name and its separator added at the end. A last entry
+// stored without its separator gets one first, so that it keeps its name.
 std::string Append(const std::string& list, const std::string& name);
+
+// The non-empty entries of the list, in order (the last one too when it has
+// no separator): every name the list holds.
+std::vector<std::string> Entries(const std::string& list);
 
 } // namespace AppNameList
 

@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Usage: open <path or URL>\n");
         return 1;
     }
+    // The shell that runs open speaks C to read the tools; the program
+    // started here is the user's and speaks the user's language.
+    fw::linux_backend::restoreUserLocale();
     const std::string target = argv[1];
     static const std::regex url("^[A-Za-z][A-Za-z0-9+.-]*:.+");
     std::string program;

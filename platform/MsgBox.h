@@ -8,7 +8,8 @@ namespace fw {
 void MsgBox(const std::string& message);
 // The system alert sound.
 void Beep();
-// Opens the URL with the desktop's handler for its scheme.
+// Opens the URL with the desktop's handler for its scheme; tells the user in
+// a notice when none took it.
 void ShowURL(const std::string& url);
 
 } // namespace fw

@@ -12,6 +12,8 @@ void MsgBox(const std::string& message) {
 
 void Beep() { uiBackend().beep(); }
 
-void ShowURL(const std::string& url) { uiBackend().showURL(url); }
+void ShowURL(const std::string& url) {
+    if (!uiBackend().showURL(url)) MsgBox("The address " + url + " could not be opened: no program of the desktop took it.");
+}
 
 } // namespace fw

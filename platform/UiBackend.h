@@ -39,7 +39,9 @@ public:
     // A notice with one OK button.
     virtual void messageBox(const std::string& message) = 0;
     virtual void beep() = 0;
-    virtual void showURL(const std::string& url) = 0;
+    // Hands the URL to the desktop's handler for its scheme; false when no
+    // handler could be started or it gave up at once.
+    virtual bool showURL(const std::string& url) = 0;
 
     // Text metrics: the width of text and the height of one line in a font.
     virtual int textWidth(const Font& font, std::string_view text) = 0;

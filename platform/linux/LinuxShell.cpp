@@ -24,11 +24,17 @@ namespace fw::linux_backend {
 
 namespace {
 
-// The environment of a child: ours, with the given variables set. Built before
-// fork, since only async-signal-safe calls may follow it.
+// The environment of a child: ours, with the given variables set (the
+// user's LC_ALL kept aside when LC_ALL is among them). Built before fork,
+// since only async-signal-safe calls may follow it.
 class ChildEnv {
 public:
     explicit ChildEnv(std::vector<std::string> overrides) : strings_(std::move(overrides)) {
+        for (size_t i = 0, n = strings_.size(); i < n; ++i)
+            if (strings_[i].rfind("LC_ALL=", 0) == 0) {
+                const char* user = ::getenv("LC_ALL");
+                strings_.push_back(std::string(kUserLocaleVariable) + "=" + (user ? user : ""));
+            }
         for (char** e = environ; e && *e; ++e) {
             bool overridden = false;
             for (const auto& o : strings_)

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -23,14 +26,60 @@ void resetSignalsForExec() {
     for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
 }
 
+void restoreUserLocale() {
+    const char* kept = ::getenv(kUserLocaleVariable);
+    if (!kept) return;
+    if (*kept) ::setenv("LC_ALL", kept, 1);
+    else ::unsetenv("LC_ALL");
+    ::unsetenv(kUserLocaleVariable);
+}
+
 namespace {
+// What the children tell through the report pipe: a failed start (its errno)
+// or the program's exit status within the watch.
+struct Report {
+    int kind; // kFailed or kEnded
+    int value;
+};
+constexpr int kFailed = 0;
+constexpr int kEnded = 1;
+
+void send(int fd, Report r) {
+    while (::write(fd, &r, sizeof r) < 0 && errno == EINTR) {}
+}
+
 [[noreturn]] void report(int fd, int err) {
-    while (::write(fd, &err, sizeof err) < 0 && errno == EINTR) {}
+    send(fd, {kFailed, err});
     ::_exit(127);
+}
+
+int64_t monotonicMillis() {
+    timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// In the intermediate child (async-signal-safe calls only): waits up to
+// watchMillis for the program and reports its exit status when it ended.
+void watch(pid_t program, int watchMillis, int fd) {
+    const int64_t end = monotonicMillis() + watchMillis;
+    for (;;) {
+        int status = 0;
+        const pid_t w = ::waitpid(program, &status, WNOHANG);
+        if (w == program) {
+            send(fd, {kEnded, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)});
+            return;
+        }
+        if ((w < 0 && errno != EINTR) || monotonicMillis() >= end) return;
+        const timespec pause{0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
 }
 } // namespace
 
-int launchDetached(const std::vector<std::string>& argv) {
+int launchDetached(const std::vector<std::string>& argv) { return launchDetachedWatched(argv, 0, nullptr); }
+
+int launchDetachedWatched(const std::vector<std::string>& argv, int watchMillis, int* status) {
     if (argv.empty() || argv[0].empty()) return ENOENT;
     // The program starts in "/": a path relative to our folder would miss it there.
     std::error_code ec;
@@ -55,7 +104,11 @@ int launchDetached(const std::vector<std::string>& argv) {
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild < 0) report(pipeFds[1], errno);
-        if (grandchild > 0) ::_exit(0);
+        if (grandchild > 0) {
+            // The program is reparented away once this child ends.
+            if (watchMillis > 0) watch(grandchild, watchMillis, pipeFds[1]);
+            ::_exit(0);
+        }
         resetSignalsForExec();
         const int null = ::open("/dev/null", O_RDWR);
         if (null >= 0) {
@@ -72,13 +125,21 @@ int launchDetached(const std::vector<std::string>& argv) {
         report(pipeFds[1], errno);
     }
     ::close(pipeFds[1]);
+    // The pipe ends once the program has started and the watch is over.
     int err = 0;
-    ssize_t n;
-    do n = ::read(pipeFds[0], &err, sizeof err);
-    while (n < 0 && errno == EINTR);
+    int exitStatus = -1;
+    Report r;
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], &r, sizeof r);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != ssize_t(sizeof r)) break;
+        if (r.kind == kFailed) err = r.value;
+        else exitStatus = r.value;
+    }
     ::close(pipeFds[0]);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
-    return n == ssize_t(sizeof err) ? err : 0;
+    if (err == 0 && status) *status = exitStatus;
+    return err;
 }
 
 } // namespace fw::linux_backend

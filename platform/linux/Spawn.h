@@ -11,11 +11,25 @@ namespace fw::linux_backend {
 // expects them.
 void resetSignalsForExec();
 
+// The shells run their commands with LC_ALL=C and keep the user's own LC_ALL
+// (empty when none was set) in this variable, so that a program a command
+// starts for the user (the open stand-in's) gets the user's locale back.
+inline constexpr const char* kUserLocaleVariable = "VELLORAN_USER_LC_ALL";
+// Puts the user's LC_ALL back in this process's environment and drops the
+// keeping variable; nothing when the variable is not there.
+void restoreUserLocale();
+
 // Starts the program argv[0] (a path; a relative one counts from the
 // working folder) with the other arguments, detached: in a session of its own,
 // reparented away from this program (nothing to reap), in "/", its standard
 // streams on /dev/null, no other descriptor of ours. Returns 0 once the exec
 // has succeeded (a close-on-exec pipe tells), else the errno of the failure.
 int launchDetached(const std::vector<std::string>& argv);
+
+// launchDetached, then watches the program for up to watchMillis: *status is
+// its exit status when it ended in that time (128 + the signal when a signal
+// ended it), else -1, the program running on. Returns the errno of a failed
+// start (status untouched).
+int launchDetachedWatched(const std::vector<std::string>& argv, int watchMillis, int* status);
 
 } // namespace fw::linux_backend

@@ -10,7 +10,6 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProcess>
 #include <QSystemTrayIcon>
 #include <algorithm>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "platform/Window.h"
 #include "platform/qt/QtControls.h"
 #include "platform/qt/QtPeers.h"
+#include "platform/linux/Spawn.h"
 #include "platform/qt/QtStatusItem.h"
 
 namespace fw::qt_backend {
@@ -188,9 +188,13 @@ void QtUi::messageBox(const std::string& message) {
 
 void QtUi::beep() { QApplication::beep(); }
 
-void QtUi::showURL(const std::string& url) {
+bool QtUi::showURL(const std::string& url) {
     // The URL is one argument of its own: nothing in it reaches a shell.
-    QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+    // xdg-open may run as long as the browser it starts: a failure is what
+    // it reports within the watch.
+    int status = -1;
+    if (linux_backend::launchDetachedWatched({"/usr/bin/xdg-open", url}, kShowURLWatchMillis, &status) != 0) return false;
+    return status <= 0;
 }
 
 int QtUi::textWidth(const Font& font, std::string_view text) {

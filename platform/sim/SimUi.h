@@ -46,6 +46,8 @@ public:
     std::vector<std::string> messages; // message boxes, in order
     int beeps = 0;
     std::vector<std::string> urls;
+    // The desktop has no handler for the URLs shown from now on.
+    bool urlsFail = false;
     // Colour icon resources by number.
     std::map<int, std::shared_ptr<Picture>> colorIcons;
 
@@ -60,7 +62,10 @@ public:
     void runModal(Window& window) override;
     void messageBox(const std::string& message) override { messages.push_back(message); }
     void beep() override { ++beeps; }
-    void showURL(const std::string& url) override { urls.push_back(url); }
+    bool showURL(const std::string& url) override {
+        urls.push_back(url);
+        return !urlsFail;
+    }
     int textWidth(const Font& font, std::string_view text) override;
     int lineHeight(const Font& font) override;
     std::shared_ptr<Picture> colorIcon(int number) override;

@@ -46,6 +46,18 @@ TEST(AppNameList, RemovalDropsWholeEntriesAndKeepsTheRest) {
     };
     for (const auto& c : cases) EXPECT_EQ(AppNameList::Remove(c.list, c.name), c.result) << c.list << " - " << c.name;
     EXPECT_EQ(AppNameList::Append("Safari<|>", "Mail"), "Safari<|>Mail<|>");
+    EXPECT_EQ(AppNameList::Append("", "Mail"), "Mail<|>");
+    // A last entry stored without its separator keeps its own name.
+    EXPECT_EQ(AppNameList::Append("Notes", "Mail"), "Notes<|>Mail<|>");
+    EXPECT_EQ(AppNameList::Append("A<|>Notes<|", "Mail"), "A<|>Notes<|<|>Mail<|>");
+}
+
+TEST(AppNameList, EntriesAreEveryNameTheListHolds) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(AppNameList::Entries("Safari<|>Mail<|>"), (V{"Safari", "Mail"}));
+    EXPECT_EQ(AppNameList::Entries("A<|>B"), (V{"A", "B"}));
+    EXPECT_EQ(AppNameList::Entries("<|>A<|><|>"), V{"A"});
+    EXPECT_EQ(AppNameList::Entries(""), V{});
 }
 
 TEST(ProcessCommands, CommandLinesAsTheToolsTakeThem) {
