@@ -1,6 +1,7 @@
 // A tiny X11 client for the desktop integration tests: one top-level window
 // carrying _NET_WM_PID and the WM_CLASS given on the command line.
-//   --class NAME     the class name (required)
+//   --class NAME     the class name (default: the program's file name, as
+//                    when a bundle's executable is started without arguments)
 //   --burn N         N extra threads that burn CPU
 //   --refuse-close   ignore WM_DELETE_WINDOW (default: exit on it)
 //   --dock           mark the window as a dock (panels are no applications)
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
         else if (a == "--unmapped") unmapped = true;
         else if (a == "--marker" && i + 1 < argc) marker = argv[++i];
         else if (a == "--override") override = true;
+    }
+    if (cls.empty()) {
+        cls = argv[0];
+        cls = cls.substr(cls.rfind('/') + 1);
     }
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy || cls.empty()) return 2;

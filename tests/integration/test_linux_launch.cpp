@@ -18,6 +18,11 @@
 #include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/ProcFs.h"
+#include "platform/linux/Spawn.h"
+#include "platform/linux/LinuxShell.h"
+#include "platform/linux/PollEventLoop.h"
+#include "platform/Services.h"
+#include "platform/Shell.h"
 
 namespace {
 
@@ -141,4 +146,67 @@ TEST_F(LinuxLaunch, ProcessesAreFoundByTheirExactNameAndNoLonger) {
     ::kill(found[0], SIGKILL);
     // Gone, or a zombie nobody reaped yet: either way no longer running.
     EXPECT_TRUE(waitFor([&] { return desktop.userProcessesNamed(name).empty(); }));
+}
+
+TEST_F(LinuxLaunch, AWatchedStartTellsAnEarlyEndFromAProgramThatRunsOn) {
+    using fw::linux_backend::launchDetachedWatched;
+    int status = 99;
+    // Ends at once, failing: its status within the watch.
+    EXPECT_EQ(launchDetachedWatched({write("fails", "#!/bin/sh\nexit 3\n", 0755)}, 2000, &status), 0);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(launchDetachedWatched({write("ok", "#!/bin/sh\nexit 0\n", 0755)}, 2000, &status), 0);
+    EXPECT_EQ(status, 0);
+    // Runs on: -1, and the call returns once the watch is over.
+    const std::string report = dir_ + "/pid";
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(launchDetachedWatched({write("runs", "#!/bin/sh\necho $$ > '" + report + "'\nexec sleep 30\n", 0755)},
+                                    300, &status),
+              0);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(status, -1);
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 3s);
+    ASSERT_TRUE(waitFor([&] { return std::ifstream(report).good(); }));
+    pid_t pid = 0;
+    std::ifstream(report) >> pid;
+    if (pid > 0) started_.push_back(pid);
+    EXPECT_NE(::getsid(pid), ::getsid(0)) << "detached all the same";
+    // A program that cannot start: its errno, the status untouched.
+    status = 99;
+    EXPECT_EQ(launchDetachedWatched({dir_ + "/missing"}, 300, &status), ENOENT);
+    EXPECT_EQ(status, 99);
+}
+
+TEST_F(LinuxLaunch, OpenRunByTheShellStartsTheProgramInTheUsersLocaleNotTheShells) {
+    fw::Services s;
+    s.loop = std::make_shared<fw::linux_backend::PollEventLoop>();
+    s.shell = std::make_shared<fw::linux_backend::LinuxShell>(VELLORAN_PARTS_DIR);
+    const fw::Services previous = fw::installServices(s);
+    const std::string macos = dir_ + "/Env.app/Contents/MacOS";
+    std::filesystem::create_directories(macos);
+    const std::string report = dir_ + "/env";
+    write("Env.app/Contents/MacOS/Env",
+          "#!/bin/sh\nenv > '" + report + ".tmp'\nmv '" + report + ".tmp' '" + report + "'\n", 0755);
+    const char* const saved = ::getenv("LC_ALL");
+    const std::string savedValue = saved ? saved : "";
+    for (const char* user : {"C.UTF-8", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(user ? user : "no LC_ALL");
+        if (user) ::setenv("LC_ALL", user, 1);
+        else ::unsetenv("LC_ALL");
+        std::filesystem::remove(report);
+        fw::Shell shell;
+        shell.Execute("/usr/bin/open " + fw::ShellQuote(dir_ + "/Env.app"));
+        EXPECT_EQ(shell.ErrorCode(), 0) << shell.Result();
+        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(report); }));
+        std::ifstream in(report);
+        std::string lcAll = "<unset>";
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("LC_ALL=", 0) == 0) lcAll = line.substr(7);
+            EXPECT_NE(line.rfind("VELLORAN_USER_LC_ALL=", 0), 0u) << line;
+        }
+        EXPECT_EQ(lcAll, user ? user : "<unset>");
+    }
+    if (saved) ::setenv("LC_ALL", savedValue.c_str(), 1);
+    else ::unsetenv("LC_ALL");
+    fw::installServices(previous);
 }
