@@ -80,25 +80,18 @@ std::shared_ptr<fw::Label> WindowAbout::StaticText6() const { return controlAs<f
 std::shared_ptr<fw::Label> WindowAbout::StaticText7() const { return controlAs<fw::Label>("StaticText7"); }
 std::shared_ptr<fw::Label> WindowAbout::StaticText9() const { return controlAs<fw::Label>("StaticText9"); }
 
-void WindowAbout::webtext_MouseEnter() {
-    webtext()->setUnderline(true);
-    webflag = true;
+void WindowAbout::lHover(fw::Label& link, bool& flag, bool over) {
+    link.setUnderline(over);
+    flag = over;
 }
 
-void WindowAbout::webtext_MouseExit() {
-    webtext()->setUnderline(false);
-    webflag = false;
-}
+void WindowAbout::webtext_MouseEnter() { lHover(*webtext(), webflag, true); }
 
-void WindowAbout::mailtext_MouseEnter() {
-    mailtext()->setUnderline(true);
-    mailflag = true;
-}
+void WindowAbout::webtext_MouseExit() { lHover(*webtext(), webflag, false); }
 
-void WindowAbout::mailtext_MouseExit() {
-    mailtext()->setUnderline(false);
-    mailflag = false;
-}
+void WindowAbout::mailtext_MouseEnter() { lHover(*mailtext(), mailflag, true); }
+
+void WindowAbout::mailtext_MouseExit() { lHover(*mailtext(), mailflag, false); }
 
 void WindowAbout::Deactivate() {
     webtext_MouseExit();

@@ -46,6 +46,8 @@ protected:
     bool _FileClose_Action();
 
 private:
+    // A link under the pointer is underlined and armed; off it, plain.
+    static void lHover(fw::Label& link, bool& flag, bool over);
     // Opens the address a link shows (without its enclosing angle brackets).
     static void lOpenLink(const fw::Label& link);
 };
