@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -36,6 +38,28 @@ std::string dirOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string nameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a write replaces: the path itself, or the end of its chain of
+// symbolic links (which need not exist yet).
+std::string writeTarget(const std::string& path) {
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+        if (n < 0) fail("cannot read the link", p);
+        link.resize(size_t(n));
+        if (link.empty()) fail("empty link", p, ENOENT);
+        p = link[0] == '/' ? link : dirOf(p) + "/" + link;
+    }
+    fail("too many links", path, ELOOP);
+}
+
 } // namespace
 
 FolderItem::FolderItem(std::string nativePath) : path_(stripTrailingSlashes(std::move(nativePath))) {}
@@ -52,10 +76,7 @@ FolderItem FolderItem::Parent() const {
     return FolderItem(dirOf(path_));
 }
 
-std::string FolderItem::Name() const {
-    const auto slash = path_.rfind('/');
-    return slash == std::string::npos ? path_ : path_.substr(slash + 1);
-}
+std::string FolderItem::Name() const { return nameOf(path_); }
 
 std::string ShellQuote(const std::string& text) {
     std::string out = "'";
@@ -109,6 +130,18 @@ void FolderItem::CreateAsFolder() const {
     fail("cannot create folder", path_, err);
 }
 
+void FolderItem::CreateAsFolderWithParents() const {
+    if (Directory()) return;
+    for (size_t at = path_.find('/', 1);; at = path_.find('/', at + 1)) {
+        const std::string prefix = at == std::string::npos ? path_ : path_.substr(0, at);
+        if (!FolderItem(prefix).Directory() && ::mkdir(prefix.c_str(), 0700) != 0) {
+            const int err = errno;
+            if (err != EEXIST || !FolderItem(prefix).Directory()) fail("cannot create folder", prefix, err);
+        }
+        if (at == std::string::npos) return;
+    }
+}
+
 void FolderItem::CreateEmptyFile() const {
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) fail("cannot create", path_);
@@ -121,8 +154,38 @@ void FolderItem::Delete() const {
 
 std::string FolderItem::ReadAllBytes() const { return BinaryStream::Open(*this)->ReadAll(); }
 
+std::string FolderItem::ReadRegularFile(size_t maxBytes) const {
+    // Looked at before opening: opening a device can have effects of its own.
+    struct stat st;
+    if (::stat(path_.c_str(), &st) != 0) fail("cannot open", path_);
+    if (!S_ISREG(st.st_mode)) throw IOException("not a regular file: " + path_, EINVAL);
+    // Without O_NONBLOCK a FIFO put there meanwhile would wait for a writer.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) fail("cannot open", path_);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0) fail("cannot examine", path_);
+    if (!S_ISREG(st.st_mode)) throw IOException("not a regular file: " + path_, EINVAL);
+    std::string out;
+    char buf[65536];
+    // Read one byte past the limit: a file that grew meanwhile is too large too.
+    while (out.size() <= maxBytes) {
+        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, maxBytes + 1 - out.size()));
+        if (n == 0) return out;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot read", path_);
+        }
+        out.append(buf, size_t(n));
+    }
+    throw IOException("larger than " + std::to_string(maxBytes) + " bytes: " + path_, EFBIG);
+}
+
 void FolderItem::ReplaceContents(const std::string& bytes, unsigned mode) const {
-    const std::string dir = dirOf(path_);
+    const std::string target = writeTarget(path_);
+    const std::string dir = dirOf(target);
     // A dot name keeps the temporary file out of listings; random so that two
     // writers never share one.
     std::random_device rd;
@@ -131,7 +194,7 @@ void FolderItem::ReplaceContents(const std::string& bytes, unsigned mode) const 
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%08x", unsigned(rd()));
-        tmp = dir + "/." + Name() + ".tmp" + suffix;
+        tmp = dir + "/." + nameOf(target) + ".tmp" + suffix;
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
         if (fd < 0 && errno != EEXIST) fail("cannot create", tmp);
     }
@@ -145,7 +208,7 @@ void FolderItem::ReplaceContents(const std::string& bytes, unsigned mode) const 
             fail("cannot close", tmp);
         }
         fd = -1;
-        if (::rename(tmp.c_str(), path_.c_str()) != 0) fail("cannot replace", path_);
+        if (::rename(tmp.c_str(), target.c_str()) != 0) fail("cannot replace", target);
     } catch (...) {
         if (fd >= 0) ::close(fd);
         ::unlink(tmp.c_str());
@@ -161,6 +224,16 @@ void FolderItem::ReplaceContents(const std::string& bytes, unsigned mode) const 
 
 void FolderItem::MoveTo(const FolderItem& destination) const {
     if (::rename(path_.c_str(), destination.path_.c_str()) != 0) fail("cannot move", path_);
+}
+
+bool FolderItem::MoveToFreeName(const FolderItem& destination) const {
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, destination.path_.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) fail("cannot move", path_);
+    // A file system that cannot refuse to replace: look first.
+    if (destination.Exists()) return false;
+    MoveTo(destination);
+    return true;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // The framework's folder item: a path in the file system and what can be asked
 // of it. One real-file-system implementation serves every backend; only the
 // special folders come from the system backend. Failures raise IOException.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,8 @@ public:
 
     // Creates the folder (mode 0700); one that already exists is no failure.
     void CreateAsFolder() const;
+    // The same, creating the missing folders above it too (each mode 0700).
+    void CreateAsFolderWithParents() const;
     // Creates an empty file (mode 0600), replacing one that exists.
     void CreateEmptyFile() const;
     void Delete() const;
@@ -45,11 +48,19 @@ public:
 
     // The whole file as raw bytes.
     std::string ReadAllBytes() const;
+    // The whole file, when it is a regular file of at most maxBytes: anything
+    // else (a folder, a FIFO, a device, a larger file) raises IOException,
+    // and opening never waits for a writer.
+    std::string ReadRegularFile(size_t maxBytes) const;
     // Replaces the file whole: a temporary file beside it is written, flushed
     // and renamed over it, so a failure or a crash leaves the old file intact.
+    // A symbolic link stays: the file it leads to is the one replaced.
     void ReplaceContents(const std::string& bytes, unsigned mode = 0600) const;
     // Renames this item to newPath (same file system), replacing a file there.
     void MoveTo(const FolderItem& destination) const;
+    // Renames this item to destination unless something has that name: then
+    // nothing changes and the answer is false.
+    bool MoveToFreeName(const FolderItem& destination) const;
 
     // Starts the item: an application bundle (a folder named "*.app") runs
     // its Contents/MacOS/<name without .app>, or else the one executable file

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Exceptions.h"
 #include "platform/Services.h"
 #include "platform/SystemBackend.h"
 #include "platform/Text.h"
@@ -97,7 +98,8 @@ void PreferencesItem::openApplicationSupportPrefFile(const std::string& subFolde
     try {
         const fw::FolderItem folder = fw::SpecialFolder::ApplicationSupport().Child(subFolderName);
         try {
-            folder.CreateAsFolder();
+            // The configuration folder itself may be missing on a fresh system.
+            folder.CreateAsFolderWithParents();
         } catch (...) {
             // Tested just below: only a folder there will do.
         }
@@ -120,7 +122,9 @@ void PreferencesItem::readPrefFile() {
     invisible = !prefFile->Visible();
     std::string bytes;
     try {
-        bytes = prefFile->ReadAllBytes();
+        // Only a regular file: a FIFO would block the start for ever, a link
+        // to a device would read until memory runs out.
+        bytes = prefFile->ReadRegularFile(kMaxFileBytes);
     } catch (...) {
         keepUnreadable_ = true;
         return;
@@ -132,8 +136,37 @@ void PreferencesItem::readPrefFile() {
     }
 }
 
+bool PreferencesItem::keepUnreadableAside() {
+    try {
+        if (!prefFile->Exists()) {
+            keepUnreadable_ = false;
+            return true;
+        }
+        const fw::FolderItem folder = prefFile->Parent();
+        for (int n = 1; n <= 1000; ++n) {
+            const fw::FolderItem kept = folder.Child(prefFile->Name() + ".unreadable." + std::to_string(n));
+            if (!prefFile->MoveToFreeName(kept)) continue;
+            keepUnreadable_ = false;
+            fw::consoleLine("Preferences file " + prefFile->NativePath() + " could not be read; kept as " +
+                            kept.NativePath());
+            return true;
+        }
+        throw fw::IOException("no free name beside it");
+    } catch (const std::exception& e) {
+        try {
+            fw::consoleLine("Preferences not saved: " + prefFile->NativePath() +
+                            " could not be read and could not be kept aside: " + e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
 void PreferencesItem::WritePrefFile() {
     if (!prefFile) return;
+    // Writing now would destroy the file that could not be read.
+    if (keepUnreadable_ && !keepUnreadableAside()) return;
     try {
         std::string bytes;
         for (size_t i = 0; i < prefNames.size(); ++i) {
@@ -142,15 +175,6 @@ void PreferencesItem::WritePrefFile() {
             bytes += '\r';
             bytes += encode(prefItems[i]);
             bytes += '\r';
-        }
-        if (keepUnreadable_) {
-            if (prefFile->Exists()) {
-                const fw::FolderItem kept = prefFile->Parent().Child(prefFile->Name() + ".unreadable");
-                prefFile->MoveTo(kept);
-                fw::consoleLine("Preferences file " + prefFile->NativePath() + " could not be read; kept as " +
-                                kept.NativePath());
-            }
-            keepUnreadable_ = false;
         }
         prefFile->ReplaceContents(bytes, 0600);
         prefFile->setMacCreator(MacCreator);

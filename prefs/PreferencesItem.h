@@ -2,6 +2,7 @@
 // The key-value store behind every setting, and its scrambled file shared by
 // the application and the engine. Names and values are texts; numbers and
 // booleans are kept as their texts. Names match without regard to case.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ public:
     // never occur in UTF-8: every UTF-8 text survives the file unchanged.
     // (K = 13 would send both 0 and 255 to 13; K < 13 would send 13 - K.)
     static constexpr int kShift = 17;
+    // A larger file is no preferences file: it counts as unreadable.
+    static constexpr size_t kMaxFileBytes = size_t(16) << 20;
 
     PreferencesItem() = default;
     virtual ~PreferencesItem() = default;
@@ -83,7 +86,11 @@ protected:
 private:
     // Takes the file's codes and reads its entries into the store; prefFile is set.
     void readPrefFile();
+    // Renames the file that could not be read to "<name>.unreadable.N", the
+    // first N free, and says so on the console. False, after a console line,
+    // when that fails: the save must then be refused.
+    bool keepUnreadableAside();
     // The file existed but could not be read: before the first write of this
-    // run it is kept beside as "<name>.unreadable" instead of being replaced.
+    // run it is kept aside instead of being replaced.
     bool keepUnreadable_ = false;
 };

@@ -145,6 +145,7 @@ void PreferencesItem::GetPrefListbox(const std::string& name, fw::Listbox* list)
 void PreferencesItem::InitPrefFile(const std::string& fileName) {
     try {
         const fw::FolderItem folder = fw::SpecialFolder::Preferences();
+        folder.CreateAsFolderWithParents();
         const fw::FolderItem lock = folder.Child(fileName + ".lock");
         lock.CreateEmptyFile();
         prefFile = std::make_shared<fw::FolderItem>(folder.Child(fileName));

@@ -18,6 +18,10 @@ SimSystem::SimSystem() : resourcesPath(VELLORAN_RESOURCES_DIR) {
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/velloran-sim-XXXXXX";
     if (!::mkdtemp(templ.data())) throw std::runtime_error("SimSystem: cannot create a temporary folder");
     root_ = templ;
+    // Home and the temporary folder exist on every system; the configuration
+    // folder, as on a fresh Linux account, not until someone creates it.
+    ::mkdir((root_ + "/home").c_str(), 0700);
+    ::mkdir((root_ + "/tmp").c_str(), 0700);
     setSystemVersion(10, 9, 5);
 }
 
@@ -55,9 +59,7 @@ std::string SimSystem::specialFolderPath(SpecialFolderKind which) {
                        : which == SpecialFolderKind::Preferences   ? "config"
                        : which == SpecialFolderKind::Temporary     ? "tmp"
                                                                    : "home";
-    const std::string path = root_ + "/" + name;
-    ::mkdir(path.c_str(), 0700);
-    return path;
+    return root_ + "/" + name;
 }
 
 void SimSystem::setWallClock(double unixSeconds) {

@@ -16,7 +16,8 @@ namespace fw::sim {
 class SimSystem : public SystemBackend {
 public:
     // Creates a fresh temporary root; the special folders are its sub-folders
-    // (created on first use) until a test points them elsewhere.
+    // until a test points them elsewhere. As on Linux, home and the temporary
+    // folder exist, the configuration folder does not.
     SimSystem();
     ~SimSystem() override;
 

@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <string>
 
 #include "platform/BinaryStream.h"
 #include "platform/Exceptions.h"
@@ -29,17 +33,21 @@ TEST(FolderItem, ChildParentNamesAndShellPath) {
 TEST(FolderItem, SpecialFoldersComeFromTheSystemBackend) {
     fw::sim::SimWorld world;
     EXPECT_EQ(fw::SpecialFolder::ApplicationData(), fw::SpecialFolder::Preferences());
-    EXPECT_TRUE(fw::SpecialFolder::ApplicationSupport().Directory());
+    // As on a fresh Linux account: home is there, the configuration folder is not.
+    EXPECT_TRUE(fw::SpecialFolder::UserHome().Directory());
+    EXPECT_FALSE(fw::SpecialFolder::ApplicationSupport().Exists());
     world.system->setSpecialFolder(fw::SpecialFolderKind::ApplicationData, "/nowhere/at/all");
     EXPECT_EQ(fw::SpecialFolder::ApplicationData().NativePath(), "/nowhere/at/all");
 }
 
-TEST(FolderItem, FoldersFilesAndAtomicReplace) {
+TEST(FolderItem, FoldersFilesAndStreams) {
     fw::sim::SimWorld world;
     FolderItem dir = fw::SpecialFolder::ApplicationData().Child("Velloran");
     EXPECT_FALSE(dir.Exists());
-    dir.CreateAsFolder();
+    EXPECT_THROW(dir.CreateAsFolder(), fw::IOException); // its parent is missing
+    dir.CreateAsFolderWithParents();
     dir.CreateAsFolder(); // existing folder: no failure
+    dir.CreateAsFolderWithParents();
     EXPECT_TRUE(dir.Directory());
 
     FolderItem file = dir.Child("Velloran");
@@ -137,4 +145,37 @@ TEST(FolderItem, BundleResourcesAreTheBuildsBundleWithTheEngine) {
     EXPECT_EQ(resources.Child("Parts").NativePath(), VELLORAN_PARTS_DIR);
     EXPECT_EQ(resources.Child("Parts").Child("VelloranEngine.app").LaunchExecutable(),
               std::string(VELLORAN_PARTS_DIR) + "/VelloranEngine.app/Contents/MacOS/VelloranEngine");
+}
+
+TEST(FolderItem, ReplaceContentsRenamesAWholeNewFileOverTheOld) {
+    fw::sim::SimWorld world;
+    FolderItem dir = FolderItem(world.system->root()).Child("replace");
+    dir.CreateAsFolder();
+    FolderItem file = dir.Child("f");
+    file.ReplaceContents("old contents", 0644);
+    struct stat before;
+    ASSERT_EQ(stat(file.NativePath().c_str(), &before), 0);
+    EXPECT_EQ(before.st_mode & 0777, 0644u);
+    // A reader that has the old file open keeps reading the old file whole:
+    // the new one is a file of its own, put in place by one rename.
+    const int reader = open(file.NativePath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+
+    file.ReplaceContents("new");
+    char buf[64] = {};
+    EXPECT_EQ(pread(reader, buf, sizeof buf, 0), 12);
+    EXPECT_EQ(std::string(buf), "old contents");
+    close(reader);
+    struct stat after;
+    ASSERT_EQ(stat(file.NativePath().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 0777, 0600u);
+    EXPECT_EQ(file.ReadAllBytes(), "new");
+    // Nothing but the file is left in its folder.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.NativePath())) {
+        EXPECT_EQ(e.path().filename(), "f");
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
 }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -5,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -62,11 +67,17 @@ protected:
         return out;
     }
 
-    std::vector<std::string> filesInFolder() {
+    std::vector<std::string> filesInFolder(const std::string& dir = {}) {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder())) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir.empty() ? folder() : dir))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    static unsigned modeOf(const std::string& path) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
     }
 
     fw::sim::SimWorld world;
@@ -156,7 +167,11 @@ TEST_F(Preferences, ScramblingShiftsEachByteAndNoUtf8ByteBecomesTheSeparator) {
 }
 
 TEST_F(Preferences, FirstStartCreatesTheFolderAndAnEmptyFile) {
+    // A fresh account has no configuration folder yet.
+    ASSERT_FALSE(fs::exists(supportDir()));
     auto p = open();
+    EXPECT_EQ(modeOf(supportDir()), 0700u);
+    EXPECT_EQ(modeOf(folder()), 0700u);
     EXPECT_TRUE(fs::is_directory(folder()));
     EXPECT_TRUE(fs::is_regular_file(file()));
     EXPECT_EQ(fs::file_size(file()), 0u);
@@ -229,8 +244,29 @@ TEST_F(Preferences, DuplicateNamesFromAFile) {
     EXPECT_EQ(entriesOf(*p), (Entries{{"a", "1"}, {"b", "2"}, {"", ""}}));
 }
 
+TEST_F(Preferences, AMissingConfigurationFolderIsCreatedWithItsParents) {
+    const std::string root = world.system->root() + "/deep";
+    world.system->setSpecialFolder(fw::SpecialFolderKind::ApplicationData, root + "/a/config");
+    auto p = open();
+    ASSERT_TRUE(p->prefFile);
+    p->SetPrefString("k", "v");
+    p->WritePrefFile();
+    for (const std::string& dir : {root, root + "/a", root + "/a/config", root + "/a/config/Velloran"})
+        EXPECT_EQ(modeOf(dir), 0700u) << dir;
+    EXPECT_EQ(open()->GetPrefString("k", ""), "v");
+
+    // The second way of opening a file needs the Preferences folder too.
+    world.system->setSpecialFolder(fw::SpecialFolderKind::Preferences, root + "/b/prefs");
+    PreferencesItem q;
+    q.InitPrefFile("Other");
+    ASSERT_TRUE(q.prefFile);
+    EXPECT_EQ(modeOf(root + "/b"), 0700u);
+    EXPECT_EQ(filesInFolder(root + "/b/prefs"), (std::vector<std::string>{"Other"}));
+}
+
 TEST_F(Preferences, UnusableFolderMeansDefaultsAndNothingWritten) {
     // Application Support lies under a regular file: nothing can be created there.
+    fs::create_directories(supportDir());
     const std::string plain = supportDir() + "/plain";
     writeFile(plain, "x");
     world.system->setSpecialFolder(fw::SpecialFolderKind::ApplicationData, plain + "/support");
@@ -246,6 +282,7 @@ TEST_F(Preferences, UnusableFolderMeansDefaultsAndNothingWritten) {
 }
 
 TEST_F(Preferences, SomethingNotAFolderWithTheFoldersName) {
+    fs::create_directories(supportDir());
     writeFile(folder(), "not a folder");
     auto p = open();
     EXPECT_FALSE(p->prefFile);
@@ -316,16 +353,142 @@ TEST_F(Preferences, UnreadableFileIsKeptBesideBeforeTheFirstWrite) {
 
     p->SetPrefString("k", "v");
     p->WritePrefFile();
-    EXPECT_EQ(readFile(file() + ".unreadable/inside"), "precious");
+    EXPECT_EQ(readFile(file() + ".unreadable.1/inside"), "precious");
     ASSERT_EQ(world.system->consoleLines.size(), 1u);
-    EXPECT_NE(world.system->consoleLines[0].find(file() + ".unreadable"), std::string::npos);
+    EXPECT_NE(world.system->consoleLines[0].find(file() + ".unreadable.1"), std::string::npos);
     EXPECT_EQ(open()->GetPrefString("k", ""), "v");
 
     p->SetPrefString("k", "w"); // later writes replace the new file as usual
     p->WritePrefFile();
     EXPECT_EQ(open()->GetPrefString("k", ""), "w");
     EXPECT_EQ(world.system->consoleLines.size(), 1u);
-    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"Velloran", "Velloran.unreadable"}));
+
+    // Another run meets another unreadable file: the first copy stays.
+    fs::remove(file());
+    fs::create_directories(file());
+    writeFile(file() + "/inside", "second");
+    auto again = open();
+    again->WritePrefFile();
+    EXPECT_EQ(readFile(file() + ".unreadable.1/inside"), "precious");
+    EXPECT_EQ(readFile(file() + ".unreadable.2/inside"), "second");
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"Velloran", "Velloran.unreadable.1", "Velloran.unreadable.2"}));
+}
+
+TEST_F(Preferences, ASaveIsRefusedAloudWhileTheUnreadableFileCannotBeKept) {
+    fs::create_directories(file());
+    writeFile(file() + "/inside", "precious");
+    // Every name it could be kept under is taken.
+    for (int n = 1; n <= 1000; ++n) writeFile(file() + ".unreadable." + std::to_string(n), "taken");
+    auto p = open();
+    p->SetPrefString("k", "v");
+    p->WritePrefFile();
+    p->WritePrefFile();
+    EXPECT_EQ(readFile(file() + "/inside"), "precious");
+    ASSERT_EQ(world.system->consoleLines.size(), 2u); // one line for each refused save
+    EXPECT_NE(world.system->consoleLines[0].find("not saved"), std::string::npos) << world.system->consoleLines[0];
+    EXPECT_NE(world.system->consoleLines[0].find(file()), std::string::npos);
+    EXPECT_EQ(readFile(file() + ".unreadable.1"), "taken");
+
+    // Once a name is free again, the next save keeps the file and goes through.
+    fs::remove(file() + ".unreadable.7");
+    p->WritePrefFile();
+    EXPECT_EQ(readFile(file() + ".unreadable.7/inside"), "precious");
+    EXPECT_EQ(open()->GetPrefString("k", ""), "v");
+}
+
+TEST_F(Preferences, OnlyARegularFileOfAtMost16MiBIsRead) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        // Opened for reading, a FIFO would wait for a writer for ever.
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        // Read to its end, a device would never end.
+        {"link to a device", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+        {"file over 16 MiB",
+         [](const std::string& path) {
+             writeFile(path, "");
+             fs::resize_file(path, PreferencesItem::kMaxFileBytes + 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        c.make(file());
+        const auto t0 = std::chrono::steady_clock::now();
+        // Should the store open the FIFO and wait, this writer lets it go on.
+        std::atomic<bool> opened{false};
+        std::thread unblock([&] {
+            for (int i = 0; i < 300 && !opened; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!opened) close(::open(file().c_str(), O_WRONLY | O_NONBLOCK));
+        });
+        auto p = open();
+        opened = true;
+        unblock.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << "opening waited";
+        EXPECT_TRUE(p->prefNames.empty());
+        // The first save puts it aside instead of writing into it.
+        p->SetPrefString("k", "v");
+        p->WritePrefFile();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(file() + ".unreadable.1")));
+        EXPECT_EQ(open()->GetPrefString("k", ""), "v");
+    }
+    // 16 MiB exactly is still a preferences file: one long name, read whole.
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    writeFile(file(), "");
+    fs::resize_file(file(), PreferencesItem::kMaxFileBytes);
+    auto p = open();
+    ASSERT_EQ(p->prefNames.size(), 1u);
+    EXPECT_EQ(p->prefNames[0].size(), PreferencesItem::kMaxFileBytes);
+}
+
+TEST_F(Preferences, ALinkedFileIsReplacedWhereTheLinkLeads) {
+    // Velloran -> ../kept/link2 -> real (relative links, as a dotfiles folder makes them).
+    const std::string kept = supportDir() + "/kept";
+    fs::create_directories(folder());
+    fs::create_directories(kept);
+    fs::create_symlink("real", kept + "/link2");
+    fs::create_symlink("../kept/link2", file());
+    writeFile(kept + "/real", scrambled({"k", "old"}));
+    auto p = open();
+    EXPECT_EQ(p->GetPrefString("k", ""), "old");
+    p->SetPrefString("k", "new");
+    p->WritePrefFile();
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_TRUE(fs::is_symlink(kept + "/link2"));
+    EXPECT_EQ(readFile(kept + "/real"), scrambled({"k", "new"}));
+    EXPECT_EQ(modeOf(kept + "/real"), 0600u);
+    // The temporary file was made beside the target, and none is left.
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"Velloran"}));
+    EXPECT_EQ(filesInFolder(kept), (std::vector<std::string>{"link2", "real"}));
+}
+
+TEST_F(Preferences, TheFileMatchesAFixtureWrittenByHandFromTheFormat) {
+    // tests/data/preferences-k17.bin: every byte shifted by 17, wrapping by
+    // 255, records ended by 13. It holds bytes that wrap (EF, F0), a carriage
+    // return inside a value and an empty value.
+    const std::string fixture = readFile(std::string(VELLORAN_TEST_DATA_DIR) + "/preferences-k17.bin");
+    ASSERT_EQ(fixture.size(), 73u);
+    const Entries entries{{"version", "1111"},
+                          {"suspendedApps", "Safari<|>Mail<|>"},
+                          {"empty", ""},
+                          {"Caf\xC3\xA9", "\xEF\xBC\x81 \xF0\x9F\x98\x80"},
+                          {"cr", "a\rb"}};
+    {
+        auto p = open();
+        for (const auto& [name, value] : entries) p->SetPrefString(name, value);
+        p->WritePrefFile();
+    }
+    EXPECT_EQ(readFile(file()), fixture);
+
+    writeFile(file(), fixture);
+    Entries expected = entries;
+    expected.emplace_back("", ""); // after the last separator
+    EXPECT_EQ(entriesOf(*open()), expected);
 }
 
 TEST_F(Preferences, ApplicationAndEngineShareOneFile) {

@@ -48,6 +48,7 @@ protected:
 
 TEST_F(ControlPreferences, EveryKindRoundTripsThroughARealPreferencesFile) {
     // A lock file left by someone else is neither waited for nor kept.
+    fs::create_directories(prefsDir());
     fw::FolderItem(prefsDir() + "/Controls.lock").CreateEmptyFile();
     auto prefs = open();
     EXPECT_TRUE(fs::exists(prefsDir() + "/Controls"));
@@ -189,8 +190,10 @@ TEST_F(ControlPreferences, ReadingAddsAfterWhatAMenuOrListAlreadyHolds) {
     auto target = listbox("Target", {{"own"}});
     p.GetPrefListbox("l", target.get());
     ASSERT_EQ(target->ListCount(), 3);
-    // The stored rows, cells and selection land on the new rows; the row the
-    // list box had keeps its text and stays unselected.
+    // Decided, not an accident: the stored rows, cells and selection land on
+    // the new rows; the row the list box had keeps its text and stays
+    // unselected. (Taken word for word, the stored cells and selection would
+    // go over the first rows and leave the added rows empty.)
     EXPECT_EQ(target->Cell(0, 0), "own");
     EXPECT_EQ(target->Cell(1, 0), "s0");
     EXPECT_EQ(target->Cell(2, 0), "s1");
