@@ -375,15 +375,17 @@ TEST_F(Preferences, UnreadableFileIsKeptBesideBeforeTheFirstWrite) {
 }
 
 TEST_F(Preferences, ASaveIsRefusedAloudWhileTheUnreadableFileCannotBeKept) {
-    fs::create_directories(file());
-    writeFile(file() + "/inside", "precious");
+    // Too large to be read, and so never to be written over either.
+    fs::create_directories(folder());
+    writeFile(file(), "");
+    fs::resize_file(file(), PreferencesItem::kMaxFileBytes + 1);
     // Every name it could be kept under is taken.
     for (int n = 1; n <= 1000; ++n) writeFile(file() + ".unreadable." + std::to_string(n), "taken");
     auto p = open();
     p->SetPrefString("k", "v");
     p->WritePrefFile();
     p->WritePrefFile();
-    EXPECT_EQ(readFile(file() + "/inside"), "precious");
+    EXPECT_EQ(fs::file_size(file()), PreferencesItem::kMaxFileBytes + 1);
     ASSERT_EQ(world.system->consoleLines.size(), 2u); // one line for each refused save
     EXPECT_NE(world.system->consoleLines[0].find("not saved"), std::string::npos) << world.system->consoleLines[0];
     EXPECT_NE(world.system->consoleLines[0].find(file()), std::string::npos);
@@ -392,7 +394,7 @@ TEST_F(Preferences, ASaveIsRefusedAloudWhileTheUnreadableFileCannotBeKept) {
     // Once a name is free again, the next save keeps the file and goes through.
     fs::remove(file() + ".unreadable.7");
     p->WritePrefFile();
-    EXPECT_EQ(readFile(file() + ".unreadable.7/inside"), "precious");
+    EXPECT_EQ(fs::file_size(file() + ".unreadable.7"), PreferencesItem::kMaxFileBytes + 1);
     EXPECT_EQ(open()->GetPrefString("k", ""), "v");
 }
 
