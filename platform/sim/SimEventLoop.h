@@ -10,6 +10,9 @@ public:
     int64_t nowMicros() override { return now_; }
 
     // Moves the clock forward by ms, firing each timer at its own due time.
+    // Timers due at the time of a pass just made fire in a pass kPassMicros
+    // later, so a repeating timer of period 0 fires once a millisecond.
+    static constexpr int64_t kPassMicros = 1000;
     void advanceMillis(int64_t ms) { advanceMicros(ms * 1000); }
     void advanceMicros(int64_t us);
 

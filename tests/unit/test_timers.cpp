@@ -58,6 +58,19 @@ TEST(Timers, MultipleFireInDueOrderAndZeroPeriodDoesNotSpin) {
     world.loop->pumpEvents();
     world.loop->pumpEvents();
     EXPECT_EQ(std::count(order.begin(), order.end(), 'z'), 2);
+
+    // Moving the clock with it armed comes to an end: one pass a millisecond,
+    // the other timers still at their own times.
+    order.clear();
+    std::vector<int64_t> bAt;
+    b.onAction = [&] {
+        order.push_back('b');
+        bAt.push_back(world.loop->nowMillis());
+    };
+    world.loop->advanceMillis(400);
+    EXPECT_EQ(world.loop->nowMillis(), 1000);
+    EXPECT_EQ(bAt, (std::vector<int64_t>{800, 1000}));
+    EXPECT_NEAR(std::count(order.begin(), order.end(), 'z'), 400, 1);
 }
 
 TEST(Timers, ExceptionInActionIsContainedAndTimerGoesOn) {
