@@ -1,5 +1,8 @@
 #include "platform/linux/HostToolPaths.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/FolderItem.h"
@@ -16,27 +19,166 @@ const std::vector<HostToolPath>& hostToolPaths() {
 }
 
 namespace {
-// A double quote bounds a word too: the privileged runner hands its command to
-// sudo as sh -c "/usr/bin/renice 0 PID".
-bool startsWord(const std::string& s, size_t at) { return at == 0 || std::strchr(" \t\n;&|(`\"", s[at - 1]); }
-bool endsWord(const std::string& s, size_t at) { return at == s.size() || std::strchr(" \t\r\n;&|)`\"", s[at]); }
+
+// One character of a command line as the shell at some depth reads it: where
+// it stands in the line given, and the quoting it passed through on the way,
+// one mark for each enclosing shell, outermost first ('u' unquoted, 'b' after
+// a backslash, '"' or '\'' inside those quotes).
+struct Char {
+    char c;
+    size_t from, to;
+    std::string quoting;
+};
+using Text = std::vector<Char>;
+
+struct Replacement {
+    size_t from, to;
+    std::string text;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// After these a new simple command begins.
+bool startsCommand(char c) { return c == ';' || c == '|' || c == '&' || c == '(' || c == '\n'; }
+bool endsWord(char c) { return isBlank(c) || startsCommand(c) || c == ')' || c == '<' || c == '>'; }
+
+Char within(const Char& ch, char mark, const Char* escape = nullptr) {
+    return Char{ch.c, escape ? escape->from : ch.from, ch.to, ch.quoting + mark};
+}
+
+std::string textOf(const Text& t) {
+    std::string s;
+    for (const auto& ch : t) s += ch.c;
+    return s;
+}
+
+// NAME=value before the command word.
+bool isAssignment(const std::string& w) {
+    const size_t eq = w.find('=');
+    if (eq == 0 || eq == std::string::npos) return false;
+    if (std::isdigit(static_cast<unsigned char>(w[0]))) return false;
+    return std::all_of(w.begin(), w.begin() + std::ptrdiff_t(eq),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+bool isShell(const std::string& w) { return w == "sh" || (w.size() > 3 && w.compare(w.size() - 3, 3, "/sh") == 0); }
+
+// Writes text so that the shell reading it in the given quoting sees text.
+std::string quotedFor(char mark, const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (mark == '"' && std::strchr("\"\\$`", c)) out += '\\';
+        if (mark == '\'' && c == '\'') {
+            out += "'\\''";
+            continue;
+        }
+        if ((mark == 'u' || mark == 'b') && !std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("/._-+,:@%", c))
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+void scan(const Text& line, const std::vector<HostToolPath>& table, const std::string& partsDir,
+          std::vector<Replacement>& out) {
+    bool commandStart = true;
+    bool redirectTarget = false;
+    std::vector<std::string> words; // of the current simple command
+    size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i].c;
+        if (isBlank(c)) {
+            ++i;
+            continue;
+        }
+        if (startsCommand(c)) {
+            commandStart = true;
+            redirectTarget = false;
+            words.clear();
+            ++i;
+            continue;
+        }
+        if (c == ')') {
+            commandStart = false;
+            ++i;
+            continue;
+        }
+        if (c == '<' || c == '>') {
+            redirectTarget = true;
+            ++i;
+            continue;
+        }
+        if (c == '#' && commandStart) { // a comment, to the end of the line
+            while (i < line.size() && line[i].c != '\n') ++i;
+            continue;
+        }
+        // One word: what it stands for, character by character.
+        Text word;
+        bool quoted = false;
+        while (i < line.size() && !endsWord(line[i].c)) {
+            const char d = line[i].c;
+            if (d == '\'') {
+                quoted = true;
+                for (++i; i < line.size() && line[i].c != '\''; ++i) word.push_back(within(line[i], '\''));
+                ++i;
+            } else if (d == '"') {
+                quoted = true;
+                for (++i; i < line.size() && line[i].c != '"'; ++i) {
+                    if (line[i].c == '\\' && i + 1 < line.size() && std::strchr("\"\\$`", line[i + 1].c)) {
+                        word.push_back(within(line[i + 1], '"', &line[i]));
+                        ++i;
+                    } else {
+                        word.push_back(within(line[i], '"'));
+                    }
+                }
+                ++i;
+            } else if (d == '\\' && i + 1 < line.size()) {
+                quoted = true;
+                word.push_back(within(line[i + 1], 'b', &line[i]));
+                i += 2;
+            } else {
+                word.push_back(within(line[i], 'u'));
+                ++i;
+            }
+        }
+        const std::string value = textOf(word);
+        if (redirectTarget) {
+            redirectTarget = false;
+            continue;
+        }
+        if (commandStart && !quoted && isAssignment(value)) continue;
+        if (commandStart && !quoted) {
+            const auto entry = std::find_if(table.begin(), table.end(),
+                                            [&](const HostToolPath& e) { return value == e.macPath; });
+            // Characters that reached this depth through different quoting
+            // cannot take one replacement: left as they are.
+            const bool oneQuoting = std::all_of(word.begin(), word.end(),
+                                                [&](const Char& ch) { return ch.quoting == word.front().quoting; });
+            if (entry != table.end() && oneQuoting) {
+                std::string text = ShellQuote(partsDir + "/" + entry->standIn);
+                const std::string& marks = word.front().quoting;
+                for (size_t m = marks.size() - 1; m-- > 0;) text = quotedFor(marks[m], text);
+                out.push_back({word.front().from, word.back().to, text});
+            }
+        }
+        commandStart = false;
+        words.push_back(value);
+        // The text after "sh -c" is a command line of its own.
+        if (words.size() >= 3 && words[words.size() - 2] == "-c" && isShell(words[words.size() - 3]))
+            scan(word, table, partsDir, out);
+    }
+}
+
 } // namespace
 
 std::string mapHostToolPaths(const std::string& text, const std::string& partsDir,
                              const std::vector<HostToolPath>& table) {
+    Text line;
+    for (size_t i = 0; i < text.size(); ++i) line.push_back(Char{text[i], i, i + 1, ""});
+    std::vector<Replacement> found;
+    scan(line, table, partsDir, found);
+    std::sort(found.begin(), found.end(), [](const Replacement& a, const Replacement& b) { return a.from > b.from; });
     std::string out = text;
-    for (const auto& entry : table) {
-        const std::string from = entry.macPath;
-        const std::string to = ShellQuote(partsDir + "/" + entry.standIn);
-        for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at)) {
-            if (startsWord(out, at) && endsWord(out, at + from.size())) {
-                out.replace(at, from.size(), to);
-                at += to.size();
-            } else {
-                at += from.size();
-            }
-        }
-    }
+    for (const auto& r : found) out.replace(r.from, r.to - r.from, r.text);
     return out;
 }
 

@@ -15,8 +15,11 @@ struct HostToolPath {
 
 const std::vector<HostToolPath>& hostToolPaths();
 
-// The text with every table path that stands as a word of its own replaced by
-// the quoted path of its stand-in in partsDir.
+// The text with every table path that is the command word of a simple command
+// (at the start of the text or of a "sh -c" text, after ;, |, &&, || or a
+// newline, or inside ( or $( ), unquoted, replaced by the quoted path of its
+// stand-in in partsDir, quoted again for the quotes a "sh -c" text stands in.
+// Anywhere else a path is data: an argument, words inside quotes.
 std::string mapHostToolPaths(const std::string& text, const std::string& partsDir,
                              const std::vector<HostToolPath>& table = hostToolPaths());
 

@@ -1,9 +1,11 @@
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -168,10 +170,11 @@ TEST_F(LinuxShellTest, ALineEditingShellsPromptIsNoSilentPrompt) {
     std::string out;
     ASSERT_TRUE(waitFor(sh, out, [&] { return out.find("ready> ") != std::string::npos; })) << out;
     EXPECT_FALSE(sh.EchoOff());
-    sh.WriteLine("echo /usr/bin/top; exit");
+    sh.WriteLine("/usr/bin/top -l 1; exit");
     ASSERT_TRUE(waitFor(sh, out, [&] { return !sh.IsRunning(); })) << out;
     out += sh.ReadAll();
-    EXPECT_NE(out.find("/opt/parts/top\r\n"), std::string::npos)
+    // bash tried the stand-in's path (there is none in /opt/parts).
+    EXPECT_NE(out.find("/opt/parts/top: No such file or directory"), std::string::npos)
         << "the command went unmapped: " << ::testing::PrintToString(out);
 }
 
@@ -198,15 +201,71 @@ TEST_F(LinuxShellTest, CloseEndsANeverEndingCommandAndAllItStarted) {
     EXPECT_EQ(openDescriptors(), fdsBefore);
 }
 
-TEST(HostToolPaths, MapsOnlyWholeToolPathsAndQuotesTheStandIn) {
+TEST(HostToolPaths, MapsOnlyTheCommandWordOfASimpleCommand) {
     const std::vector<fw::linux_backend::HostToolPath> table = {{"/usr/bin/top", "top"}, {"/usr/bin/id", "id"}};
-    using fw::linux_backend::mapHostToolPaths;
-    EXPECT_EQ(mapHostToolPaths("/usr/bin/top -l 1", "/p q", table), "'/p q/top' -l 1");
-    EXPECT_EQ(mapHostToolPaths("/usr/bin/topx; x/usr/bin/top", "/p", table), "/usr/bin/topx; x/usr/bin/top");
-    EXPECT_EQ(mapHostToolPaths("a;/usr/bin/id ann|/usr/bin/top", "/p", table), "a;'/p/id' ann|'/p/top'");
-    EXPECT_EQ(mapHostToolPaths("/usr/bin/top", "/p", {}), "/usr/bin/top");
-    // The privileged runner's command line: the tool path stands inside double quotes.
-    EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo /bin/sh -c \"/usr/bin/top -l 1\" ; exit ; exit", "/p", table),
-              "/usr/bin/sudo /bin/sh -c \"'/p/top' -l 1\" ; exit ; exit");
-    EXPECT_EQ(mapHostToolPaths("sh -c \"/usr/bin/id\"", "/p", table), "sh -c \"'/p/id'\"");
+    struct Case {
+        const char* line;
+        const char* parts;
+        const char* mapped;
+    } cases[] = {
+        {"/usr/bin/top -l 1", "/p q", "'/p q/top' -l 1"},
+        {"/usr/bin/top -l 1\n", "/p", "'/p/top' -l 1\n"}, // a line typed into a shell
+        {"/usr/bin/topx; x/usr/bin/top", "/p", "/usr/bin/topx; x/usr/bin/top"},
+        {"a;/usr/bin/id ann|/usr/bin/top", "/p", "a;'/p/id' ann|'/p/top'"},
+        {"a && /usr/bin/id || /usr/bin/top & /usr/bin/id", "/p", "a && '/p/id' || '/p/top' & '/p/id'"},
+        {"(/usr/bin/id) $(/usr/bin/top)", "/p", "('/p/id') $('/p/top')"},
+        {"echo a\n  /usr/bin/id", "/p", "echo a\n  '/p/id'"},
+        {"LC_ALL=C /usr/bin/id", "/p", "LC_ALL=C '/p/id'"},
+        // Data: arguments, quoted words, comments, redirections.
+        {"echo /usr/bin/top", "/p", "echo /usr/bin/top"},
+        {"'/usr/bin/top' -l 1; \"/usr/bin/id\"", "/p", "'/usr/bin/top' -l 1; \"/usr/bin/id\""},
+        {"echo '; /usr/bin/top'", "/p", "echo '; /usr/bin/top'"},
+        {"# /usr/bin/top", "/p", "# /usr/bin/top"},
+        {"cat < /usr/bin/id", "/p", "cat < /usr/bin/id"},
+        // A window class handed to the osascript stand-in arrives as it is.
+        {"/usr/bin/osascript -e 'tell application \"System Events\" to set visible of application process "
+         "\"/usr/bin/top\" to false'",
+         "/p",
+         "/usr/bin/osascript -e 'tell application \"System Events\" to set visible of application process "
+         "\"/usr/bin/top\" to false'"},
+        // The text of sh -c is a command line of its own, in whatever quotes.
+        {"/usr/bin/sudo /bin/sh -c \"/usr/bin/top -l 1\" ; exit ; exit", "/p",
+         "/usr/bin/sudo /bin/sh -c \"'/p/top' -l 1\" ; exit ; exit"},
+        {"sh -c \"/usr/bin/id\"", "/p", "sh -c \"'/p/id'\""},
+        {"sh -c \"/usr/bin/id\"", "/a\"$b", "sh -c \"'/a\\\"\\$b/id'\""},
+        {"sh -c '/usr/bin/id; echo /usr/bin/top'", "/p", "sh -c ''\\''/p/id'\\''; echo /usr/bin/top'"},
+        {"sh -c \"echo '/usr/bin/top'\"", "/p", "sh -c \"echo '/usr/bin/top'\""},
+        {"sh -c /usr/bin/id", "/p q", "sh -c \\'/p\\ q/id\\'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(fw::linux_backend::mapHostToolPaths(c.line, c.parts, table), c.mapped);
+    }
+    EXPECT_EQ(fw::linux_backend::mapHostToolPaths("/usr/bin/top", "/p", {}), "/usr/bin/top");
+}
+
+TEST(HostToolPaths, AMappedCommandRunsTheStandInWhateverQuotesItStandsIn) {
+    // A stand-in folder whose name needs quoting in every form.
+    char dir[] = "/tmp/velloran-parts-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string parts = std::string(dir) + "/it's \"$HOME\" `x`";
+    ASSERT_EQ(mkdir(parts.c_str(), 0700), 0);
+    {
+        std::ofstream tool(parts + "/id");
+        tool << "#!/bin/sh\necho stand-in \"$@\"\n";
+    }
+    chmod((parts + "/id").c_str(), 0755);
+    const std::vector<fw::linux_backend::HostToolPath> table = {{"/usr/bin/id", "id"}};
+    for (const std::string line : {"/usr/bin/id a", "sh -c \"/usr/bin/id a\"", "sh -c '/usr/bin/id a'",
+                                   "sh -c /usr/bin/id", "sh -c \"sh -c '/usr/bin/id a'\""}) {
+        SCOPED_TRACE(line);
+        const std::string mapped = fw::linux_backend::mapHostToolPaths(line, parts, table);
+        FILE* f = popen(mapped.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        char buf[256] = {};
+        const size_t n = fread(buf, 1, sizeof buf - 1, f);
+        pclose(f);
+        EXPECT_EQ(std::string(buf, n).rfind("stand-in", 0), 0u) << mapped << " printed " << buf;
+    }
+    std::filesystem::remove_all(dir);
 }
