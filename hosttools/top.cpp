@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "TopFormat.h"
 #include "platform/linux/ProcFs.h"
 
 namespace procfs = fw::linux_backend::procfs;
@@ -60,14 +61,7 @@ struct Options {
     std::optional<std::string> lineFormat; // -p
 };
 
-struct Proc {
-    pid_t pid;
-    std::string command;
-    double cpu = 0.0;
-    uint64_t ticks = 0; // utime + stime
-    long threads = 0;
-    char state = '?';
-};
+using topformat::Proc;
 
 std::map<pid_t, Proc> snapshot(const Options& o) {
     std::map<pid_t, Proc> out;
@@ -119,34 +113,6 @@ void header(const std::map<pid_t, Proc>& procs, const std::optional<fw::CpuTicks
     std::printf("\n");
 }
 
-// -p: a run of '^' followed by one letter repeated is one field as wide as
-// the run; a is the process id, b the command, c the CPU share.
-std::string formatLine(const std::string& format, const Proc& p) {
-    std::string out;
-    for (size_t i = 0; i < format.size();) {
-        if (format[i] != '^' || i + 1 >= format.size() || format[i + 1] < 'a' || format[i + 1] > 'z') {
-            out += format[i++];
-            continue;
-        }
-        char letter = format[i + 1];
-        size_t j = i + 1;
-        while (j < format.size() && format[j] == letter) ++j;
-        int width = static_cast<int>(j - i);
-        char buf[256];
-        if (letter == 'a')
-            std::snprintf(buf, sizeof buf, "%*d", width, static_cast<int>(p.pid));
-        else if (letter == 'b')
-            std::snprintf(buf, sizeof buf, "%-*.*s", width, width, p.command.c_str());
-        else if (letter == 'c')
-            std::snprintf(buf, sizeof buf, "%*.1f", width, p.cpu);
-        else
-            std::snprintf(buf, sizeof buf, "%*s", width, "");
-        out += buf;
-        i = j;
-    }
-    return out;
-}
-
 void rows(const Options& o, std::vector<Proc> list) {
     std::stable_sort(list.begin(), list.end(), [](const Proc& a, const Proc& b) {
         return a.cpu != b.cpu ? a.cpu > b.cpu : a.pid > b.pid;
@@ -154,38 +120,17 @@ void rows(const Options& o, std::vector<Proc> list) {
     if (o.count >= 0 && list.size() > static_cast<size_t>(o.count)) list.resize(static_cast<size_t>(o.count));
     if (o.lineFormat) {
         std::printf("%s\n", o.legend ? o.legend->c_str() : "");
-        for (const Proc& p : list) std::printf("%s\n", formatLine(*o.lineFormat, p).c_str());
+        for (const Proc& p : list) std::printf("%s\n", topformat::formatLine(*o.lineFormat, p).c_str());
         return;
     }
     if (!o.stats.empty()) {
-        std::string head;
-        for (const auto& k : o.stats) head += k == "pid" ? "PID    " : k == "command" ? "COMMAND          " : "%CPU ";
-        while (!head.empty() && head.back() == ' ') head.pop_back();
-        std::printf("%s\n", head.c_str());
-        for (const Proc& p : list) {
-            std::string line;
-            char buf[64];
-            for (const auto& k : o.stats) {
-                if (k == "pid")
-                    std::snprintf(buf, sizeof buf, "%-7d", static_cast<int>(p.pid));
-                else if (k == "command")
-                    std::snprintf(buf, sizeof buf, "%-16.16s ", p.command.c_str());
-                else
-                    std::snprintf(buf, sizeof buf, "%-4.1f ", p.cpu);
-                line += buf;
-            }
-            std::printf("%s\n", line.c_str());
-        }
+        std::printf("%s\n", topformat::statsHeader(o.stats).c_str());
+        for (const Proc& p : list) std::printf("%s\n", topformat::statsRow(o.stats, p).c_str());
         return;
     }
-    std::printf("  PID COMMAND      %%CPU   TIME   #TH\n");
-    const long hz = sysconf(_SC_CLK_TCK) > 0 ? sysconf(_SC_CLK_TCK) : 100;
-    for (const Proc& p : list) {
-        uint64_t cs = p.ticks * 100 / static_cast<uint64_t>(hz);
-        std::printf("%5d %-12.12s %4.1f%% %2llu:%02llu.%02llu %4ld\n", static_cast<int>(p.pid), p.command.c_str(), p.cpu,
-                    static_cast<unsigned long long>(cs / 6000), static_cast<unsigned long long>(cs / 100 % 60),
-                    static_cast<unsigned long long>(cs % 100), p.threads);
-    }
+    std::printf("%s\n", topformat::plainHeader().c_str());
+    const long hz = sysconf(_SC_CLK_TCK);
+    for (const Proc& p : list) std::printf("%s\n", topformat::plainRow(p, hz).c_str());
 }
 
 } // namespace

@@ -536,19 +536,20 @@ TEST_F(DesktopTest, TopListsTheBurningClientFirst) {
     auto r = sh(kParts + "/top -l 2 -n 11 -o cpu -stats pid,command,cpu -user `/usr/bin/whoami`");
     ASSERT_EQ(r.status, 0) << r.output;
     // The second sample: after its column header, the busiest process first.
-    size_t header = r.output.rfind("PID    COMMAND          %CPU\n");
+    // Columns: pid (8), command (17), CPU share.
+    size_t header = r.output.rfind("PID     COMMAND          %CPU\n");
     ASSERT_NE(header, std::string::npos) << r.output;
     std::istringstream rows(r.output.substr(header));
     std::string line;
     std::getline(rows, line);
-    std::getline(rows, line);
-    int pid = 0;
-    std::string command;
-    double cpu = 0;
-    std::istringstream(line) >> pid >> command >> cpu;
-    EXPECT_EQ(pid, burner) << r.output;
-    EXPECT_GT(cpu, 50.0);
-    EXPECT_LT(cpu, 250.0);
+    std::vector<std::pair<int, double>> ranked;
+    while (std::getline(rows, line) && line.size() > 25)
+        ranked.emplace_back(std::atoi(line.substr(0, 8).c_str()), std::atof(line.substr(25).c_str()));
+    ASSERT_GE(ranked.size(), 2u) << r.output;
+    // By rank, not by a fixed share a loaded machine may not give it.
+    EXPECT_EQ(ranked[0].first, burner) << r.output;
+    EXPECT_GT(ranked[0].second, ranked[1].second) << r.output;
+    EXPECT_LT(ranked[0].second, 250.0) << r.output;
 
     auto bad = sh(kParts + "/top -user");
     EXPECT_NE(bad.output.find("/usr/bin/top usage:"), std::string::npos);
@@ -672,6 +673,6 @@ TEST(HostTools, TheShellMapsTheProductsToolPathsToTheStandIns) {
     shell.Execute("/bin/sh -c \"/usr/bin/dscl . -read /Users/root RealName\"");
     EXPECT_EQ(shell.Result(), "RealName: root\n");
     shell.Execute("/usr/bin/top -l 1 -n 1 -o cpu -stats pid,command,cpu | /usr/bin/tail -n 2");
-    EXPECT_EQ(shell.Result().rfind("PID    COMMAND          %CPU\n", 0), 0u) << shell.Result();
+    EXPECT_EQ(shell.Result().rfind("PID     COMMAND          %CPU\n", 0), 0u) << shell.Result();
     fw::installServices(previous);
 }

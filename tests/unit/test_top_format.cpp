@@ -1,0 +1,69 @@
+// The rows of the top stand-in, in each form the product asks for.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hosttools/TopFormat.h"
+
+namespace {
+
+using topformat::Proc;
+
+const std::vector<std::string> kStats = {"pid", "command", "cpu"};
+// The -p form of the oldest command line.
+const std::string kLineFormat = "^aaaaa ^bbbbbbbbb       ^cccc% ";
+
+Proc proc(pid_t pid, const std::string& command = "Safari", double cpu = 12.3) {
+    Proc p;
+    p.pid = pid;
+    p.command = command;
+    p.cpu = cpu;
+    p.ticks = 12345;
+    p.threads = 4;
+    return p;
+}
+
+} // namespace
+
+TEST(TopFormat, EachFieldOfTheLineFormatIsAsWideAsItsRun) {
+    // a: never narrower than 7, b: 10, c: 5, the text between as it stands.
+    EXPECT_EQ(topformat::formatLine(kLineFormat, proc(42)), "     42 Safari            12.3% ");
+    EXPECT_EQ(topformat::formatLine(kLineFormat, proc(42, "AVeryLongCommand", 5)), "     42 AVeryLongC         5.0% ");
+    EXPECT_EQ(topformat::formatLine("^aaaaaaaaa|^bb|^c|^zz|^", proc(7, "xyz", 1.25)), "         7|xyz|1.2|   |^");
+}
+
+TEST(TopFormat, ASevenDigitPidKeepsItsColumnInEveryForm) {
+    // pid_max on 64-bit Linux is 4194304.
+    const Proc small = proc(42), large = proc(4194303);
+    struct Form {
+        const char* name;
+        std::string header;
+        std::string (*row)(const Proc&);
+    } forms[] = {
+        {"stats", topformat::statsHeader(kStats), [](const Proc& p) { return topformat::statsRow(kStats, p); }},
+        {"plain", topformat::plainHeader(), [](const Proc& p) { return topformat::plainRow(p, 100); }},
+        {"line format", "", [](const Proc& p) { return topformat::formatLine(kLineFormat, p); }},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        const std::string a = f.row(small), b = f.row(large);
+        EXPECT_NE(b.find("4194303 "), std::string::npos) << b;
+        // The command starts in the same column for both, after a blank.
+        const size_t column = a.find("Safari");
+        ASSERT_NE(column, std::string::npos) << a;
+        EXPECT_EQ(b.find("Safari"), column) << a << "\n" << b;
+        EXPECT_EQ(b[column - 1], ' ') << b;
+        if (!f.header.empty()) {
+            EXPECT_EQ(f.header.find("COMMAND"), column) << f.header;
+        }
+        EXPECT_EQ(a.size(), b.size());
+    }
+    // The product cuts the plain form after 24 columns: the CPU share and its
+    // percent sign are the last ones kept, and the header's %CPU stands above.
+    const std::string cut = topformat::plainRow(large, 100).substr(0, 24);
+    EXPECT_EQ(cut, "4194303 Safari     12.3%");
+    EXPECT_EQ(topformat::plainHeader().substr(0, 24), "    PID COMMAND    %CPU ");
+    EXPECT_EQ(topformat::plainHeader().find("%CPU"), cut.find("12.3"));
+    EXPECT_EQ(topformat::statsHeader(kStats), "PID     COMMAND          %CPU");
+}
