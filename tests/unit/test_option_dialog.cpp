@@ -176,6 +176,14 @@ TEST_F(OptionDialogTest, TooWideARowWidensTheWindowByAbsXPlus12) {
     world.ui->answerButton("A");
     ask("A|B|" + fourteen);
     EXPECT_EQ(shown[0].width, 304 + 17);
+    // The boundary: a 13-character caption is 118 wide, the row needs 292,
+    // x = 12 and the window keeps its width.
+    const std::string thirteen = "Thirteen char";
+    ASSERT_EQ(buttonWidth(thirteen), 118);
+    world.ui->answerButton("A");
+    ask("A|B|" + thirteen);
+    EXPECT_EQ(shown[1].width, 304);
+    EXPECT_EQ(shown[1].buttons[2].left, 12);
 
     for (const std::string buttons : {"OK|Cancel", "A|B|C", "A|B|Nineteen characters",
                                    "A much longer caption here|Another long caption|OK"}) {

@@ -156,3 +156,24 @@ TEST(Text, FormatShowsNumbersAsThePatternSays) {
     EXPECT_EQ(Format(-HUGE_VAL, "0.00"), "-INF");
     EXPECT_EQ(Format(1e308, "0%"), "INF%");
 }
+
+TEST(Text, CaseFoldingTakesExactlyTheLettersAToZ) {
+    // The letters at both ends of the alphabet, and the characters just
+    // outside it: '@' and '[' before and after the capitals, '`' and '{'
+    // around the small letters, 32 apart like the letters.
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"AZ", "az", true}, {"az", "AZ", true}, {"@", "`", false}, {"[", "{", false},
+        {"`", "@", false},  {"{", "[", false},  {"Mz", "mZ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(EqualsCI(c.a, c.b), c.equal);
+        EXPECT_EQ(InStr(c.a, c.b) == 1, c.equal);
+    }
+    EXPECT_EQ(Lowercase("@AZ[`az{"), "@az[`az{");
+    EXPECT_EQ(Uppercase("@AZ[`az{"), "@AZ[`AZ{");
+}
