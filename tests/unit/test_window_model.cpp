@@ -164,6 +164,28 @@ TEST_F(WindowModel, AWindowClosedByItsOwnHandlerLivesUntilTheHandlerHasReturned)
     EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(WindowModel, AWindowClosedFromATimersActionLivesUntilTheActionHasReturned) {
+    // Nothing but the window list holds the window, and a plain timer's
+    // action (not one of the window's own controls) holds no reference to it:
+    // were the window released inside Close, the action would go on using
+    // freed memory, which the sanitizer build reports.
+    std::weak_ptr<TestWindow> weak = fw::Window::create<TestWindow>();
+    TestWindow* raw = weak.lock().get();
+    fw::Timer timer;
+    bool usedAfterClose = false;
+    timer.onAction = [&] {
+        raw->Close();
+        EXPECT_FALSE(weak.expired());
+        raw->setTitle("after Close");
+        usedAfterClose = raw->Title() == "after Close";
+    };
+    timer.setPeriod(10);
+    timer.setMode(fw::Timer::ModeSingle);
+    world.loop->advanceMillis(10);
+    EXPECT_TRUE(usedAfterClose);
+    EXPECT_TRUE(weak.expired()); // released from the loop once the action returned
+}
+
 TEST_F(WindowModel, AWindowsTimerFiresWhileItIsOpenAndStopsWhenItCloses) {
     auto w = fw::Window::create<TestWindow>();
     int ticks = 0;
