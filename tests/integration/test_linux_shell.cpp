@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Services.h"
 #include "platform/Shell.h"
@@ -199,6 +200,54 @@ TEST_F(LinuxShellTest, CloseEndsANeverEndingCommandAndAllItStarted) {
     EXPECT_EQ(liveProcessesInSession(pid), 0);
     EXPECT_NE(access(("/proc/" + std::to_string(pid)).c_str(), F_OK), 0) << "the shell was not reaped";
     EXPECT_EQ(openDescriptors(), fdsBefore);
+}
+
+namespace {
+bool alive(int pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(f, stat)) return false;
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+std::vector<int> numbersIn(const std::string& text) {
+    std::vector<int> out;
+    std::istringstream in(text);
+    for (int n; in >> n;) out.push_back(n);
+    return out;
+}
+} // namespace
+
+TEST_F(LinuxShellTest, CloseEndsTheCommandAndItsChildrenAtOnceInEveryMode) {
+    // A shell that ends in 3 seconds, with children that would outlive it.
+    const std::string command = "sleep 30 & echo $!; sleep 30 & echo $!; sleep 3";
+    for (const int mode : {int(Shell::ModeAsynchronous), int(Shell::ModeInteractive)}) {
+        SCOPED_TRACE(mode);
+        Shell sh;
+        sh.setMode(mode);
+        sh.Execute(command);
+        std::string out;
+        ASSERT_TRUE(waitFor(sh, out, [&] { return numbersIn(out).size() >= 2; })) << out;
+        const auto t0 = steady_clock::now();
+        sh.Close();
+        EXPECT_LT(steady_clock::now() - t0, milliseconds(1000));
+        for (int child : numbersIn(out)) {
+            for (int i = 0; i < 100 && alive(child); ++i) std::this_thread::sleep_for(milliseconds(10));
+            EXPECT_FALSE(alive(child)) << "child " << child << " outlived Close";
+            if (alive(child)) ::kill(child, SIGKILL);
+        }
+    }
+    // Synchronous: the run ends with the shell however long its children
+    // last, and Close then has nothing to wait for.
+    Shell sh;
+    const auto t0 = steady_clock::now();
+    sh.Execute("sleep 30 & echo $!; sleep 30 & echo $!");
+    sh.Close();
+    EXPECT_LT(steady_clock::now() - t0, milliseconds(1000));
+    const auto children = numbersIn(sh.Result());
+    EXPECT_EQ(children.size(), 2u) << sh.Result();
+    for (int child : children) ::kill(child, SIGKILL);
 }
 
 TEST(HostToolPaths, MapsOnlyTheCommandWordOfASimpleCommand) {
