@@ -25,6 +25,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -630,14 +631,46 @@ TEST_F(DesktopTest, OpenStartsABundleDetachedWithoutArguments) {
                                        "cd " + fw::ShellQuote(dir) + " && " + kParts + "/open 'Some Tool.app'"}) {
         SCOPED_TRACE(command);
         ::unlink(report.c_str());
+        // open returns once the program runs, not when it ends (in 30 s); a
+        // program holding open's output would keep sh() reading until then.
+        const auto t0 = std::chrono::steady_clock::now();
         auto r = sh(command);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
         EXPECT_EQ(r.status, 0) << r.output;
         ASSERT_TRUE(waitFor([&] { return std::ifstream(report).good(); }));
         int pid = 0, args = -1;
         std::ifstream(report) >> pid >> args;
         if (pid > 0) detached_.push_back(pid);
-        EXPECT_GT(pid, 0);
+        ASSERT_GT(pid, 0);
         EXPECT_EQ(args, 0);
+        // Detached: a session of its own without a terminal, nothing on its
+        // standard descriptors but /dev/null and no other descriptor of
+        // open's. (Looked at once the script has become sleep.)
+        const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+        ASSERT_TRUE(waitFor([&] {
+            std::error_code ec;
+            return std::filesystem::read_symlink(exe, ec).filename() == "sleep";
+        }));
+        EXPECT_NE(::getsid(pid), ::getsid(0));
+        std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+        std::string statLine;
+        std::getline(statFile, statLine);
+        std::istringstream fields(statLine.substr(statLine.rfind(')') + 2));
+        std::string state;
+        long ppid = 0, pgrp = 0, session = 0, ttyNr = -1;
+        fields >> state >> ppid >> pgrp >> session >> ttyNr;
+        EXPECT_EQ(ttyNr, 0) << "a controlling terminal";
+        auto descriptors = [&] {
+            std::vector<std::string> fds;
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+                fds.push_back(e.path().filename().string() + " " + std::filesystem::read_symlink(e.path(), ec).string());
+            std::sort(fds.begin(), fds.end());
+            return fds;
+        };
+        const std::vector<std::string> standard{"0 /dev/null", "1 /dev/null", "2 /dev/null"};
+        waitFor([&] { return descriptors() == standard; }, 2000ms); // sleep's start-up opens files briefly
+        EXPECT_EQ(descriptors(), standard);
     }
     EXPECT_EQ(sh(kParts + "/open " + fw::ShellQuote(std::string(dir) + "/missing.app")).status, 1);
     sh("rm -rf " + fw::ShellQuote(dir));
