@@ -694,6 +694,29 @@ TEST(HostTools, IdAndDsclAnswerFromThePasswdDatabase) {
               std::string::npos);
 }
 
+TEST(HostTools, ReniceFailsForAProcessWhoseThreadsTookNoValue) {
+    auto exitStatus = [](const std::string& cmd) {
+        const int status = std::system((cmd + " 2>/dev/null").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    // A process that has gone: no thread to take the value.
+    const pid_t gone = ::fork();
+    if (gone == 0) _exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const pid_t live = ::fork();
+    if (live == 0) {
+        ::pause();
+        _exit(0);
+    }
+    EXPECT_EQ(exitStatus(kParts + "/renice 5 " + std::to_string(gone)), 1);
+    // One of two: the live one takes it, the run still fails.
+    EXPECT_EQ(exitStatus(kParts + "/renice 6 " + std::to_string(live) + " " + std::to_string(gone)), 1);
+    EXPECT_EQ(procfs::readStat(live)->nice, 6);
+    EXPECT_EQ(exitStatus(kParts + "/renice 0 " + std::to_string(live)), 0);
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+}
+
 TEST(HostTools, TheShellMapsTheProductsToolPathsToTheStandIns) {
     fw::Services s;
     s.loop = std::make_shared<fw::linux_backend::PollEventLoop>();
