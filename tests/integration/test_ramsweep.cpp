@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -28,6 +31,16 @@ struct ToolRun {
     std::string out, err;
 };
 
+// The child's exit status when it could not put a /proc/meminfo of the
+// test's own in place: that needs a mount namespace, so root.
+constexpr int kNoMountNamespace = 120;
+
+// A /proc/meminfo saying this much memory is available.
+std::string meminfoWithAvailable(std::uint64_t kib) {
+    return "MemTotal:       " + std::to_string(kib * 2) + " kB\nMemFree:        " + std::to_string(kib) +
+           " kB\nMemAvailable:   " + std::to_string(kib) + " kB\n";
+}
+
 std::string drain(int fd) {
     std::string text;
     char buf[4096];
@@ -37,13 +50,23 @@ std::string drain(int fd) {
     return text;
 }
 
-ToolRun runTool(std::vector<std::string> args, std::optional<rlim_t> addressSpaceLimit = std::nullopt) {
+ToolRun runTool(std::vector<std::string> args, std::optional<rlim_t> addressSpaceLimit = std::nullopt,
+                const std::optional<std::string>& meminfo = std::nullopt) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     std::vector<char*> argv;
     args.insert(args.begin(), kTool);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::string meminfoPath;
+    if (meminfo) {
+        char path[] = "/tmp/velloran-meminfo-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0 || write(fd, meminfo->data(), meminfo->size()) != ssize_t(meminfo->size()))
+            throw std::runtime_error("meminfo");
+        close(fd);
+        meminfoPath = path;
+    }
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -55,6 +78,11 @@ ToolRun runTool(std::vector<std::string> args, std::optional<rlim_t> addressSpac
             rlimit lim{*addressSpaceLimit, *addressSpaceLimit};
             setrlimit(RLIMIT_AS, &lim);
         }
+        // The tool reads the memory available from /proc/meminfo: in a mount
+        // namespace of its own it reads the test's.
+        if (meminfo && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        mount(meminfoPath.c_str(), "/proc/meminfo", nullptr, MS_BIND, nullptr) != 0))
+            _exit(kNoMountNamespace);
         execv(kTool.c_str(), argv.data());
         _exit(127);
     }
@@ -70,10 +98,16 @@ ToolRun runTool(std::vector<std::string> args, std::optional<rlim_t> addressSpac
     wait4(pid, &wstatus, 0, &usage);
     if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
     run.peakKiB = usage.ru_maxrss;
+    if (!meminfoPath.empty()) unlink(meminfoPath.c_str());
     return run;
 }
 
 }  // namespace
+
+// What the block adds to the tool's peak resident set: the peak less that of
+// a run that writes nothing. Runs differ by some pages: 256 KiB of slack.
+constexpr long kSlackKiB = 256;
+long blockKiB(const ToolRun& run) { return run.peakKiB - runTool({"0"}).peakKiB; }
 
 TEST(Ramsweep, PrintsExactlyTheBannerAndWritesEveryPageOfTheBlock) {
     ToolRun run = runTool({"65536"});
@@ -81,7 +115,7 @@ TEST(Ramsweep, PrintsExactlyTheBannerAndWritesEveryPageOfTheBlock) {
     EXPECT_EQ(run.out, kBanner);
     EXPECT_EQ(run.err, "");
     // Only pages that were really written count as resident.
-    EXPECT_GE(run.peakKiB, 65536);
+    EXPECT_GE(blockKiB(run), 65536 - kSlackKiB);
 }
 
 TEST(Ramsweep, ZeroWritesNothing) {
@@ -100,7 +134,7 @@ TEST(Ramsweep, OnlyTheFirstArgumentCounts) {
 
     ToolRun large = runTool({"65536", "junk"});
     EXPECT_EQ(large.status, 0);
-    EXPECT_GE(large.peakKiB, 65536);
+    EXPECT_GE(blockKiB(large), 65536 - kSlackKiB);
 }
 
 TEST(Ramsweep, ABlockTheSystemCannotGrantFailsAndWritesNothing) {
@@ -122,15 +156,21 @@ TEST(Ramsweep, RefusesSizesThatAreNotWholeNumbersOfKiB) {
     }
 }
 
-TEST(Ramsweep, DefaultRunTouchesOneGiB) {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string text{std::istreambuf_iterator<char>(meminfo), std::istreambuf_iterator<char>()};
-    auto available = ramsweep::memAvailableBytes(text);
-    if (!available || *available < (std::uint64_t{3} << 29))
-        GTEST_SKIP() << "less than 1.5 GiB available: the tool would cut its block down";
-    ToolRun run = runTool({});
+TEST(Ramsweep, TheBlockIsCutToTheMemoryAvailable) {
+    // Asking for more than is available would wake the out-of-memory killer.
+    ToolRun run = runTool({"65536"}, std::nullopt, meminfoWithAvailable(32768));
+    if (run.status == kNoMountNamespace) GTEST_SKIP() << "no mount namespace here: the test needs root";
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kBanner);
-    EXPECT_EQ(run.err, "");
-    EXPECT_GE(run.peakKiB, 1024 * 1024);
+    EXPECT_NEAR(blockKiB(run), 32768, kSlackKiB);
+}
+
+TEST(Ramsweep, WithoutAnArgumentTheBlockIsOneGiB) {
+    // Plenty available, too little address space to take it: the tool names
+    // the size it asked for, and no gigabyte is needed to learn it.
+    ToolRun run = runTool({}, rlim_t{256} << 20, meminfoWithAvailable(std::uint64_t{8} << 20));
+    if (run.status == kNoMountNamespace) GTEST_SKIP() << "no mount namespace here: the test needs root";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, kBanner);
+    EXPECT_NE(run.err.find("cannot allocate 1073741824 bytes"), std::string::npos) << run.err;
 }
