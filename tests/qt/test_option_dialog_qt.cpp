@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <vector>
 
 #include "platform/MsgBox.h"
 #include "platform/qt/QtUi.h"
@@ -72,10 +73,14 @@ TEST_F(OptionDialogQt, ScreenshotOfThreeButtonsAndTwoParagraphs) {
     const QString path = dir + "/option-dialog.png";
     QDir().mkpath(dir);
     QFile::remove(path);
+    std::vector<QRect> buttons;
+    QRect messageArea;
     whenModal<OptionDialog>([&](OptionDialog& d) {
         auto* label = static_cast<QLabel*>(widgetOf(*d.MessageText()));
         EXPECT_EQ(label->text().count('\n'), 1);
         EXPECT_TRUE(widgetOf(d)->grab().save(path));
+        for (int i = 0; auto b = d.OptionButton(i); ++i) buttons.push_back(widgetOf(*b)->geometry());
+        messageArea = label->geometry();
         QTest::mouseClick(widgetOf(*d.OptionButton(2)), Qt::LeftButton);
     });
     const std::string message =
@@ -93,6 +98,19 @@ TEST_F(OptionDialogQt, ScreenshotOfThreeButtonsAndTwoParagraphs) {
     for (int y = 10; y < 52; ++y)
         for (int x = 10; x < 52; ++x) drawn += shot.pixel(x, y) != background;
     EXPECT_GT(drawn, 100);
+    // Three buttons, each drawn where the model put it; text in the message's
+    // place, in both its halves (the paragraphs).
+    auto drawnIn = [&](const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += shot.pixel(x, y) != background;
+        return n;
+    };
+    ASSERT_EQ(buttons.size(), 3u);
+    for (const QRect& b : buttons) EXPECT_GT(drawnIn(b), b.width() * b.height() / 10) << b.x();
+    const QRect top(messageArea.x(), messageArea.y(), messageArea.width(), messageArea.height() / 2);
+    EXPECT_GT(drawnIn(top), 100);
+    EXPECT_GT(drawnIn(top.translated(0, messageArea.height() / 2)), 100);
 }
 
 TEST_F(OptionDialogQt, MessageBoxInsideAQuestionReturnsToIt) {

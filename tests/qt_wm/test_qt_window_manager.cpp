@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -112,6 +115,9 @@ TEST_F(WindowManagerQt, TheApplicationOwnsAnX11WindowOfItsClassEvenWithNoneShown
 TEST_F(WindowManagerQt, ScreenshotOfTheOptionDialogInItsFrame) {
     const QString path = QStringLiteral(VELLORAN_BINARY_DIR "/screenshots/option-dialog-openbox.png");
     QDir().mkpath(QStringLiteral(VELLORAN_BINARY_DIR "/screenshots"));
+    QFile::remove(path);
+    QImage content; // the dialog as it draws itself
+    QRect inside;   // where that lies in the screenshot
     QTimer::singleShot(0, [&] {
         std::shared_ptr<OptionDialog> d;
         waitFor([&] {
@@ -120,14 +126,34 @@ TEST_F(WindowManagerQt, ScreenshotOfTheOptionDialogInItsFrame) {
         });
         ASSERT_TRUE(d);
         QTest::qWait(200); // the frame's decorations
-        const QRect frame = widgetOf(*d)->frameGeometry().adjusted(-10, -10, 10, 10);
+        QWidget* w = widgetOf(*d);
+        const QRect frame = w->frameGeometry().adjusted(-10, -10, 10, 10);
         EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(path));
-        QTest::keyClick(widgetOf(*d), Qt::Key_Return);
+        content = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        inside = QRect(w->geometry().topLeft() - frame.topLeft(), w->size());
+        QTest::keyClick(w, Qt::Key_Return);
     });
     EXPECT_EQ(OptionDialog::Instance()->Ask("Velloran can suspend the applications you do not use while they are in the "
                                             "background.\rDo you want to choose them now?",
                                             "Note", "D:OK|Auto Configure|C:Cancel", "Velloran", false),
               "OK");
+
+    // The screenshot holds the dialog, drawn as it draws itself, inside a
+    // frame the window manager drew: a title bar above it that is more than
+    // one flat colour.
+    const QImage shot = QImage(path).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_FALSE(content.isNull());
+    ASSERT_TRUE(shot.rect().contains(inside)) << inside.x() << "," << inside.y();
+    int same = 0;
+    for (int y = 0; y < content.height(); ++y)
+        for (int x = 0; x < content.width(); ++x) same += shot.pixel(inside.x() + x, inside.y() + y) == content.pixel(x, y);
+    EXPECT_GT(same, content.width() * content.height() * 95 / 100);
+    ASSERT_GT(inside.y(), 10 + 10) << "no title bar above the dialog";
+    QSet<QRgb> titleColours;
+    for (int y = 10; y < inside.y(); ++y)
+        for (int x = inside.x(); x < inside.x() + inside.width(); ++x) titleColours.insert(shot.pixel(x, y));
+    EXPECT_GT(titleColours.size(), 2);
 }
 
 } // namespace
