@@ -527,7 +527,9 @@ TEST_F(DesktopTest, ALostDisplayConnectionDoesNotEndTheProgram) {
     }
     EXPECT_FALSE(desktop_->hasDisplay());
     EXPECT_EQ(walk().size(), 1u);
-    probe_ = nullptr; // broken too: left as it is
+    // Broken too: closing it only frees what it holds.
+    XCloseDisplay(probe_);
+    probe_ = nullptr;
 }
 
 TEST_F(DesktopTest, TopListsTheBurningClientFirst) {

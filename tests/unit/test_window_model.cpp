@@ -167,15 +167,21 @@ TEST_F(WindowModel, AWindowClosedByItsOwnHandlerLivesUntilTheHandlerHasReturned)
 TEST_F(WindowModel, AWindowClosedFromATimersActionLivesUntilTheActionHasReturned) {
     // Nothing but the window list holds the window, and a plain timer's
     // action (not one of the window's own controls) holds no reference to it:
-    // were the window released inside Close, the action would go on using
-    // freed memory, which the sanitizer build reports.
-    std::weak_ptr<TestWindow> weak = fw::Window::create<TestWindow>();
-    TestWindow* raw = weak.lock().get();
+    // were the window freed inside Close, the action would go on using freed
+    // memory, which the sanitizer build reports. (No weak_ptr here: it would
+    // keep the window's storage allocated.)
+    struct Watched : TestWindow {
+        explicit Watched(bool* gone) : gone_(gone) {}
+        ~Watched() override { *gone_ = true; }
+        bool* gone_;
+    };
+    bool gone = false;
+    Watched* raw = fw::Window::create<Watched>(&gone).get();
     fw::Timer timer;
     bool usedAfterClose = false;
     timer.onAction = [&] {
         raw->Close();
-        EXPECT_FALSE(weak.expired());
+        EXPECT_FALSE(gone);
         raw->setTitle("after Close");
         usedAfterClose = raw->Title() == "after Close";
     };
@@ -183,7 +189,7 @@ TEST_F(WindowModel, AWindowClosedFromATimersActionLivesUntilTheActionHasReturned
     timer.setMode(fw::Timer::ModeSingle);
     world.loop->advanceMillis(10);
     EXPECT_TRUE(usedAfterClose);
-    EXPECT_TRUE(weak.expired()); // released from the loop once the action returned
+    EXPECT_TRUE(gone); // freed from the loop once the action returned
 }
 
 TEST_F(WindowModel, AWindowsTimerFiresWhileItIsOpenAndStopsWhenItCloses) {
