@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "app/LibraryModule.h"
 #include "platform/Exceptions.h"
+#include "platform/FolderItem.h"
 #include "platform/Services.h"
-#include "tests/helpers/reported_version.h"
 #include "platform/linux/LinuxSystem.h"
+#include "prefs/PreferencesItem.h"
+#include "tests/helpers/reported_version.h"
 
 TEST(LinuxSystem, BelievesItRunsOn1095) {
     fw::linux_backend::LinuxSystem sys;
@@ -101,4 +106,33 @@ TEST(LinuxSystem, ATestCanRunItAsAnOlderSystem) {
     EXPECT_THROW(fw::systemBackend().gestalt("cpuf"), fw::RuntimeException);
     fw::installServices(previous);
     EXPECT_EQ(real->gestalt("sys2"), 9); // the product's own answer stays 10.9.5
+}
+
+TEST(LinuxSystem, AMissingConfigurationFolderIsMadeByTheStoreNotTheSystem) {
+    char root[] = "/tmp/velloran-xdg-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    const std::string config = std::string(root) + "/a/config";
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    fw::Services s;
+    s.system = std::make_shared<fw::linux_backend::LinuxSystem>();
+    fw::Services previous = fw::installServices(s);
+    // Naming the folder creates nothing, as on the simulated system.
+    EXPECT_EQ(fw::SpecialFolder::ApplicationSupport().NativePath(), config);
+    EXPECT_FALSE(std::filesystem::exists(config));
+    PreferencesItem p;
+    p.openApplicationSupportPrefFile("Velloran", "Velloran");
+    p.SetPrefString("k", "v");
+    p.WritePrefFile();
+    for (const std::string& dir : {std::string(root) + "/a", config, config + "/Velloran"}) {
+        struct stat st {};
+        ASSERT_EQ(stat(dir.c_str(), &st), 0) << dir;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << dir;
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(config + "/Velloran/Velloran"));
+    fw::installServices(previous);
+    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(root);
 }
