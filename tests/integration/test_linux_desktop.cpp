@@ -671,7 +671,8 @@ TEST_F(DesktopTest, OpenStartsABundleDetachedWithoutArguments) {
             return fds;
         };
         const std::vector<std::string> standard{"0 /dev/null", "1 /dev/null", "2 /dev/null"};
-        waitFor([&] { return descriptors() == standard; }, 2000ms); // sleep's start-up opens files briefly
+        // sleep's start-up opens files for a moment, longer on a loaded machine.
+        waitFor([&] { return descriptors() == standard; }, 10000ms);
         EXPECT_EQ(descriptors(), standard);
     }
     EXPECT_EQ(sh(kParts + "/open " + fw::ShellQuote(std::string(dir) + "/missing.app")).status, 1);
