@@ -17,6 +17,11 @@ const std::vector<HostToolPath>& hostToolPaths();
 
 // The text with every table path that stands as a word of its own replaced by
 // the quoted path of its stand-in in partsDir.
+//
+// A line that runs /usr/bin/su or /usr/bin/sudo runs with another user's
+// rights, so no stand-in is put into it: any program of the user could have
+// replaced one. There the privileged renice ("/usr/bin/renice PRIORITY PID")
+// becomes the system's own renice over every thread of the process instead.
 std::string mapHostToolPaths(const std::string& text, const std::string& partsDir,
                              const std::vector<HostToolPath>& table = hostToolPaths());
 

@@ -96,11 +96,14 @@ public:
         return !ended_;
     }
     int exitCode() override { return running() ? -1 : code_; }
-    void write(const std::string& bytes) override {
+    void write(const std::string& bytes, bool secret) override {
         if (closed_) return;
         std::string line = bytes;
         if (!line.empty() && line.back() == '\n') line.pop_back();
-        if (auto o = owner_.lock()) o->written.push_back(line);
+        if (auto o = owner_.lock()) {
+            o->written.push_back(line);
+            if (secret) o->secrets.push_back(line);
+        }
         if (ended_) return;
         // A terminal echoes what is typed, its line end as CR LF.
         if (echoOn_) out_ += line + (bytes.size() > line.size() ? "\r\n" : "");

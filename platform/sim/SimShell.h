@@ -52,6 +52,8 @@ public:
     std::vector<std::string> commands;
     // Every text written to a running command (WriteLine's without its line end).
     std::vector<std::string> written;
+    // Those of them written as secrets (WriteSecretLine), in order.
+    std::vector<std::string> secrets;
     // Commands that no reply matched.
     std::vector<std::string> unscripted;
     // When set, a command that no reply matches raises std::logic_error.

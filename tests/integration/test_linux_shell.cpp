@@ -143,7 +143,7 @@ TEST_F(LinuxShellTest, InteractiveDialogueThroughThePseudoTerminal) {
         std::string out;
         ASSERT_TRUE(waitFor(sh, out, [&] { return out.find("Password:") != std::string::npos && sh.EchoOff(); }))
             << out;
-        sh.WriteLine("s3cret");
+        sh.WriteSecretLine("s3cret");
         ASSERT_TRUE(waitFor(sh, out, [&] { return out.find("got [") != std::string::npos && !sh.EchoOff(); })) << out;
         sh.WriteLine("/usr/bin/top -l 1");
         ASSERT_TRUE(waitFor(sh, out, [&] { return !sh.IsRunning(); })) << out;
@@ -159,20 +159,35 @@ TEST_F(LinuxShellTest, InteractiveDialogueThroughThePseudoTerminal) {
     EXPECT_EQ(openDescriptors(), fdsBefore);
 }
 
-TEST_F(LinuxShellTest, ALineEditingShellsPromptIsNoSilentPrompt) {
+TEST_F(LinuxShellTest, ALineTypedAtALineEditingShellIsACommandWhateverTheEcho) {
     // bash edits its line itself: at its prompt the terminal's echo is off,
-    // yet what is typed there is a command, not a secret.
+    // yet what is typed there is a command, and its tool paths are mapped.
     Shell sh;
     sh.setMode(Shell::ModeInteractive);
     sh.Execute("PS1='ready> ' exec bash --norc --noprofile -i");
     std::string out;
     ASSERT_TRUE(waitFor(sh, out, [&] { return out.find("ready> ") != std::string::npos; })) << out;
-    EXPECT_FALSE(sh.EchoOff());
+    EXPECT_TRUE(sh.EchoOff());
     sh.WriteLine("echo /usr/bin/top; exit");
     ASSERT_TRUE(waitFor(sh, out, [&] { return !sh.IsRunning(); })) << out;
     out += sh.ReadAll();
     EXPECT_NE(out.find("/opt/parts/top\r\n"), std::string::npos)
         << "the command went unmapped: " << ::testing::PrintToString(out);
+}
+
+TEST_F(LinuxShellTest, ASecretReachesAKeyByKeyPromptExactlyAsGiven) {
+    // sudo's pwfeedback reads the password key by key (no line input): the
+    // secret still goes as it is, a tool path in it included.
+    Shell sh;
+    sh.setMode(Shell::ModeInteractive);
+    sh.Execute("stty -echo -icanon; printf 'Password:'; read -r pw; stty echo icanon; echo; echo \"got [$pw]\"");
+    std::string out;
+    ASSERT_TRUE(waitFor(sh, out, [&] { return out.find("Password:") != std::string::npos && sh.EchoOff(); })) << out;
+    sh.WriteSecretLine("a /usr/bin/top b");
+    ASSERT_TRUE(waitFor(sh, out, [&] { return !sh.IsRunning(); })) << out;
+    out += sh.ReadAll();
+    EXPECT_NE(out.find("got [a /usr/bin/top b]"), std::string::npos) << ::testing::PrintToString(out);
+    EXPECT_EQ(out.find("a /usr/bin/top b\r\n"), std::string::npos) << "the secret was echoed: " << out;
 }
 
 TEST_F(LinuxShellTest, CloseEndsANeverEndingCommandAndAllItStarted) {
@@ -205,8 +220,25 @@ TEST(HostToolPaths, MapsOnlyWholeToolPathsAndQuotesTheStandIn) {
     EXPECT_EQ(mapHostToolPaths("/usr/bin/topx; x/usr/bin/top", "/p", table), "/usr/bin/topx; x/usr/bin/top");
     EXPECT_EQ(mapHostToolPaths("a;/usr/bin/id ann|/usr/bin/top", "/p", table), "a;'/p/id' ann|'/p/top'");
     EXPECT_EQ(mapHostToolPaths("/usr/bin/top", "/p", {}), "/usr/bin/top");
-    // The privileged runner's command line: the tool path stands inside double quotes.
-    EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo /bin/sh -c \"/usr/bin/top -l 1\" ; exit ; exit", "/p", table),
-              "/usr/bin/sudo /bin/sh -c \"'/p/top' -l 1\" ; exit ; exit");
+    // A tool path inside double quotes is a word too.
     EXPECT_EQ(mapHostToolPaths("sh -c \"/usr/bin/id\"", "/p", table), "sh -c \"'/p/id'\"");
+}
+
+TEST(HostToolPaths, NoStandInRunsWithAnotherUsersRights) {
+    using fw::linux_backend::mapHostToolPaths;
+    // Lines that run su or sudo keep the system's tools.
+    for (const std::string line : {"/usr/bin/sudo /bin/sh -c \"/usr/bin/top -l 1\" ; exit ; exit",
+                                   "/usr/bin/su -f ann -c '/usr/bin/id ann'", "/usr/bin/su -f ann -c '/usr/bin/sudo -k' ; exit",
+                                   "x;/usr/bin/sudo /usr/bin/renice 0 -p 42", "/usr/bin/sudo /usr/bin/renice 0"})
+        EXPECT_EQ(mapHostToolPaths(line, "/p"), line);
+    // The privileged renice reaches every thread through the system's renice.
+    const std::string loop = "/usr/bin/renice 0 -p 4242 && { /bin/ls /proc/4242/task | /usr/bin/xargs -n 1 "
+                             "/usr/bin/renice 0 -p >/dev/null 2>&1 || :; }";
+    EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo /bin/sh -c \"/usr/bin/renice 0 4242 && echo M\" ; exit ; exit", "/p"),
+              "/usr/bin/sudo /bin/sh -c \"" + loop + " && echo M\" ; exit ; exit");
+    EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo /usr/bin/renice +5 1234567", "/p"),
+              "/usr/bin/sudo /usr/bin/renice +5 -p 1234567 && { /bin/ls /proc/1234567/task | /usr/bin/xargs -n 1 "
+              "/usr/bin/renice +5 -p >/dev/null 2>&1 || :; }");
+    // Without su or sudo the stand-in serves as before.
+    EXPECT_EQ(mapHostToolPaths("/usr/bin/renice 16 4242", "/p"), "'/p/renice' 16 4242");
 }
