@@ -15,6 +15,10 @@ Reply& Reply::output(std::string text) {
     add(Step::Output).text = std::move(text);
     return *this;
 }
+Reply& Reply::outputFrom(std::function<std::string()> fn) {
+    add(Step::Output).textFrom = std::move(fn);
+    return *this;
+}
 Reply& Reply::echo(bool on) {
     add(Step::Echo).flag = on;
     return *this;
@@ -63,7 +67,7 @@ ShellRunResult SimShell::run(const std::string& commandLine) {
     if (!reply) return result;
     // Run to the end at once: no input, no waiting, no time passing.
     for (const auto& s : reply->steps) {
-        if (s.kind == Reply::Step::Output) result.output += s.text;
+        if (s.kind == Reply::Step::Output) result.output += s.textFrom ? s.textFrom() : s.text;
         if (s.kind == Reply::Step::Exit) {
             result.exitCode = s.code;
             break;
@@ -143,7 +147,7 @@ private:
             const int64_t due = lastAt_ + s.delayMicros;
             if (due > now) break;
             switch (s.kind) {
-            case Reply::Step::Output: out_ += s.text; break;
+            case Reply::Step::Output: out_ += s.textFrom ? s.textFrom() : s.text; break;
             case Reply::Step::Echo: echoOn_ = s.flag; break;
             case Reply::Step::WaitLine:
                 if (lines_.empty()) return;
