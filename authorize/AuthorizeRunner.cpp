@@ -226,7 +226,16 @@ bool Authorize::runPrivileged(const std::string& command, int timeout, int fastS
         take(sh.ReadAll());
         loginPacer.pass(sh.OutputFd());
     }
-    if (promptWaits(output, sh)) sh.WriteSecretLine(password);
+    if (promptWaits(output, sh)) {
+        sh.WriteSecretLine(password);
+        // su throws away whatever is typed before it has taken the password
+        // in: the command line waits for su's answer.
+        const size_t answeredAt = output.size();
+        while (sh.IsRunning() && now <= deadline && output.size() == answeredAt) {
+            take(sh.ReadAll());
+            loginPacer.pass(sh.OutputFd());
+        }
+    }
     {
         const std::string chunk = sh.ReadAll();
         output += chunk;
