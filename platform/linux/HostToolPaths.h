@@ -1,8 +1,8 @@
 #pragma once
 // The macOS tools that Linux lacks, or whose options differ, and the stand-ins
 // in the Parts folder that take their place. The Linux shell applies this one
-// table to every command line it runs and to every line typed into an
-// interactive shell while its terminal echoes (never to a password).
+// table to every command line it runs and to every line written to a command
+// that is not a secret (never to a password).
 #include <string>
 #include <vector>
 
