@@ -64,7 +64,7 @@ TEST_F(AuthorizeQt, BothHeightsAreShownAndSavedAndControlPeriodCancels) {
         auto* password = static_cast<QLineEdit*>(widgetOf(*w.PasswordField()));
         EXPECT_EQ(name->text(), "Ada Admin") << "the proposed name";
         EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-        EXPECT_TRUE(password->hasFocus());
+        EXPECT_EQ(w.focus(), w.PasswordField()) << "the password is what remains to type";
         QTest::keyClicks(password, "secret");
         EXPECT_EQ(w.PasswordField()->Text(), "secret");
         settle();
