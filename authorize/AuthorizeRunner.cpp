@@ -251,7 +251,8 @@ bool Authorize::runPrivileged(const std::string& command, int timeout, int fastS
     MyPID = fw::Str(int64_t(sh.PID()));
     const std::string marker = newMarker();
     sh.WriteLine("/usr/bin/sudo /bin/sh -c \"" + command + " && echo " + marker + "\" ; exit ; exit");
-    const int passesPerPump = 20000 + 1000 * fastSpeed;
+    const bool fast = fastSpeed >= -20;
+    const int passesPerPump = fast ? 20000 + 1000 * fastSpeed : 0;
     bool done = false;
     auto refused = [&] { return fw::ContainsCI(output, "su:") || fw::ContainsCI(output, "sudo:"); };
     fw::WaitPacer pacer;
@@ -267,7 +268,7 @@ bool Authorize::runPrivileged(const std::string& command, int timeout, int fastS
         }
         done = hasMarkerLine(output, marker);
         const bool pump = pacer.pass(sh.OutputFd());
-        if (pump || (fastSpeed >= -20 && AppEventTimer > passesPerPump)) {
+        if (pump || (fast && AppEventTimer > passesPerPump)) {
             if (commandPeriodDown()) now = deadline + 1;
             if (appRefresh) appRefresh();
             AppEventTimer = 0;
