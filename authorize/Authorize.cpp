@@ -3,10 +3,11 @@
 // process's name and id.
 #include "authorize/Authorize.h"
 
+#include <cctype>
 #include <climits>
-#include <ctime>
 
 #include "platform/Application.h"
+#include "platform/Date.h"
 #include "platform/MsgBox.h"
 #include "platform/ProcessMBS.h"
 #include "platform/Services.h"
@@ -288,13 +289,8 @@ void Authorize::AppendRawData(const std::string& text) {
 // The console and the own process.
 
 void Authorize::lWritetoConsole(const std::string& text) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char date[64] = "", time[32] = "";
-    std::strftime(date, sizeof date, "%b %e, %Y", &local);
-    std::strftime(time, sizeof time, "%H:%M", &local);
-    std::string line = std::string(date) + " " + time + ":  " + text;
+    const fw::Date d;
+    std::string line = d.AbbreviatedDate() + " " + d.ShortTime() + ":  " + text;
     // At most 255 bytes, never cutting a character in two.
     if (line.size() > 255) {
         size_t keep = 0;

@@ -230,8 +230,8 @@ TEST_F(AuthorizeTest, TheConsoleLineIsDatedAndCutAtACharacterBoundary) {
     auto a = authorize();
     A::Console(*a, "sudo /usr/bin/renice 0 42");
     const std::string first = world.system->consoleLines.back();
-    EXPECT_TRUE(std::regex_match(first, std::regex("[A-Z][a-z]{2} [ 0-9]{2}, [0-9]{4} [0-9]{2}:[0-9]{2}:  sudo /usr/bin/renice 0 42")))
-        << first;
+    // The simulated wall clock reads Jan 5, 2024, 15:07 in the user's formats.
+    EXPECT_EQ(first, "Jan 5, 2024 3:07 PM:  sudo /usr/bin/renice 0 42");
     for (int pad = 0; pad < 3; ++pad) {
         A::Console(*a, std::string(pad, 'x') + [] {
             std::string s;
