@@ -189,7 +189,6 @@ TEST_F(AuthorizeTest, FoldingReplacesExactlyTheTablesLetters) {
 
 TEST_F(AuthorizeTest, TheShortNameLookupMatchesShortAndLongNamesOrEscapesTheText) {
     scriptAccounts();
-    exact("/usr/bin/dscl . -read /Users/ann RealName").output("RealName: Ann\n");
     auto a = authorize();
     struct Case {
         std::string typed, expected;
