@@ -6,6 +6,8 @@
 #include <cctype>
 #include <climits>
 
+#include "app/App.h"
+#include "app/BundlePicture.h"
 #include "platform/Application.h"
 #include "platform/Date.h"
 #include "platform/MsgBox.h"
@@ -21,9 +23,6 @@ constexpr int kClosedHeight = 176;
 constexpr int kOpenHeight = 225;
 
 } // namespace
-
-std::function<void()> Authorize::appRefresh = [] { fw::DoEvents(); };
-std::function<void()> Authorize::appCleanup;
 
 void AuthorizeResetTimer::Action() {
     if (auto w = std::dynamic_pointer_cast<Authorize>(window())) w->ResetTimer_Action();
@@ -102,6 +101,7 @@ void Authorize::_CreateControls0() {
     auto canvas = addControl<fw::Canvas>("Canvas1");
     canvas->setBounds(20, 14, 32, 32);
     canvas->setAcceptFocus(false);
+    canvas->setBackdrop(BundlePicture("Velloran32"));
     canvas->onPaint = [this](fw::Graphics& g) { Canvas1_Paint(g); };
 
     auto details = label("StaticText4", 46, 141, 60, "Details", fw::Label::AlignLeft);
@@ -186,7 +186,8 @@ void Authorize::DisclosureTriangle1_Action() {
 void Authorize::Event_Open() { PasswordTimeout = 300000; }
 
 bool Authorize::Event_CancelClose(bool appQuitting) {
-    if (appQuitting && Ready && appCleanup) appCleanup();
+    if (appQuitting && Ready)
+        if (auto* app = dynamic_cast<App*>(fw::Application::current())) app->AuthorizeCleanup();
     return false;
 }
 

@@ -8,7 +8,6 @@
 // It is created hidden on first use, reached only through Instance(), and
 // hidden (never closed) while the application runs.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -94,8 +93,8 @@ public:
     // are held, and tells whether they are held afterwards.
     bool SetSudo(const std::string& command);
     std::string GetSudoPID();
-    // DoSudo whose event handling also comes every 20000 + 1000 x speed
-    // passes (speed from -20 to 20), and whose sudo prompt gets the password only.
+    // DoSudo whose events run after at most 20000 + 1000 x speed passes
+    // (speed from -20 to 20), and whose sudo prompt gets the password only.
     bool DoFastSudo(const std::string& command, int timeoutSeconds, int speed);
     // The credentials from the keychain item of the service, or else from the
     // window (then stored); 1 when they are held afterwards, else 0.
@@ -107,12 +106,6 @@ public:
     bool KeyChainItemGet(const std::string& service, const std::shared_ptr<fw::KeychainMBS>& keychain);
     // The keychain steps alone: never asks, never stores.
     int SetKeychainSudoQuietly(const std::string& command, const std::string& service);
-
-    // What the window calls back into the application: the pump of the
-    // runner's waiting loop (by default the framework's DoEvents) and the
-    // clean-up when the application quits with credentials held.
-    static std::function<void()> appRefresh;
-    static std::function<void()> appCleanup;
 
     bool Ready = false;       // the held credentials passed the check
     std::string RawData;      // transcript, kept only while Debugmode

@@ -1,7 +1,12 @@
+// The keychain's envelopes: name and password alike sealed with the names'
+// suffix under the names' key of the build.
+#include "app/CredentialEnvelope.h"
 #include "authorize/Authorize.h"
 
-std::string Authorize::zDoEncryptCredentials(const std::string& text) { return text + "pwkmzqla"; }
+std::string Authorize::zDoEncryptCredentials(const std::string& text) {
+    return CredentialEnvelope::Seal(text, CredentialEnvelope::kUserSuffix, CredentialEnvelope::UserKey());
+}
 
 std::string Authorize::zDoDecryptCredentials(const std::string& envelope) {
-    return envelope.size() < 8 ? std::string() : envelope.substr(0, envelope.size() - 8);
+    return CredentialEnvelope::Open(envelope, CredentialEnvelope::UserKey());
 }

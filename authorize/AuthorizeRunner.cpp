@@ -3,9 +3,10 @@
 // secret line, and only when su or sudo shows its prompt with the echo off.
 #include <random>
 
+#include "app/App.h"
+#include "app/ModuleCarbonBridge.h"
 #include "authorize/Authorize.h"
 #include "platform/EventLoop.h"
-#include "platform/FrontmostMBS.h"
 #include "platform/Keyboard.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"
@@ -57,7 +58,15 @@ std::string withoutMarkerLine(std::string output, const std::string& marker) {
 }
 
 bool commandPeriodDown() {
-    return fw::Keyboard::AsyncCommandKey() && fw::Keyboard::AsyncKeyDown(0x2F) && fw::FrontmostMBS();
+    return fw::Keyboard::AsyncCommandKey() && fw::Keyboard::AsyncKeyDown(0x2F) &&
+           ModuleCarbonBridge::GetIsAppFrontmost();
+}
+
+// Lets the pending events run: the application object's pump, or the
+// framework's own where there is no application object.
+void refresh() {
+    if (auto* app = dynamic_cast<App*>(fw::Application::current())) app->AuthorizeRefresh();
+    else fw::DoEvents();
 }
 
 } // namespace
@@ -251,11 +260,11 @@ bool Authorize::runPrivileged(const std::string& command, int timeout, int fastS
     MyPID = fw::Str(int64_t(sh.PID()));
     const std::string marker = newMarker();
     sh.WriteLine("/usr/bin/sudo /bin/sh -c \"" + command + " && echo " + marker + "\" ; exit ; exit");
+    // DoFastSudo's speed sets the passes between two pumps (-20: every pass).
     const bool fast = fastSpeed >= -20;
-    const int passesPerPump = fast ? 20000 + 1000 * fastSpeed : 0;
     bool done = false;
     auto refused = [&] { return fw::ContainsCI(output, "su:") || fw::ContainsCI(output, "sudo:"); };
-    fw::WaitPacer pacer;
+    fw::WaitPacer pacer(fast ? uint64_t(20000 + 1000 * fastSpeed) : fw::WaitPacer::kPassesPerPump);
     while (sh.IsRunning() && now <= deadline && !done && !refused() && !AbortFlag) {
         ++AppEventTimer;
         const std::string chunk = fw::ReplaceAll(sh.ReadAll(), kCR, kLF);
@@ -267,10 +276,9 @@ bool Authorize::runPrivileged(const std::string& command, int timeout, int fastS
             if (answerExit) sh.WriteLine("exit");
         }
         done = hasMarkerLine(output, marker);
-        const bool pump = pacer.pass(sh.OutputFd());
-        if (pump || (fast && AppEventTimer > passesPerPump)) {
+        if (pacer.pass(sh.OutputFd())) {
             if (commandPeriodDown()) now = deadline + 1;
-            if (appRefresh) appRefresh();
+            refresh();
             AppEventTimer = 0;
             // A run started by an event meanwhile has ended and forgotten its shell.
             if (sh.IsRunning()) MyPID = fw::Str(int64_t(sh.PID()));

@@ -14,10 +14,14 @@
 #include <sstream>
 #include <string>
 
+#include "authorize/Authorize.h"
 #include "platform/Exceptions.h"
 #include "platform/KeychainManagerMBS.h"
 #include "platform/Services.h"
 #include "platform/linux/LinuxKeychain.h"
+#include "platform/linux/LinuxServices.h"
+#include "platform/sim/SimUi.h"
+#include "tests/helpers/AuthorizeTestAccess.h"
 
 namespace fs = std::filesystem;
 using fw::linux_backend::FileKeychain;
@@ -31,7 +35,10 @@ struct TempDir {
         char t[] = "/tmp/velloran-keychain-XXXXXX";
         path = ::mkdtemp(t);
     }
-    ~TempDir() { fs::remove_all(path); }
+    ~TempDir() {
+        std::error_code ec; // a daemon of the test may still be taking its own files away
+        fs::remove_all(path, ec);
+    }
 };
 
 unsigned modeOf(const std::string& path) {
@@ -180,6 +187,35 @@ TEST(SecretServiceInner, StoresFindsAndDeletesInTheDefaultCollection) {
     EXPECT_NE(keychain.defaultKeychain()->find("/org/freedesktop/secrets/collection/"), std::string::npos);
     storeFindDelete(keychain);
     EXPECT_FALSE(fs::exists("/nonexistent/should-not-be-used"));
+
+    // The credentials item as the authorisation window keeps it.
+    fw::Services s = fw::linux_backend::makeLinuxServices();
+    s.ui = std::make_shared<fw::sim::SimUi>();
+    s.keychain = std::shared_ptr<fw::KeychainBackend>(&keychain, [](fw::KeychainBackend*) {});
+    auto previous = fw::installServices(s);
+    {
+        auto a = Authorize::Instance();
+        AuthorizeTestAccess::LoginName(*a) = "admin";
+        AuthorizeTestAccess::Password(*a) = "pass word";
+        auto login = fw::KeychainManagerMBS::Default();
+        a->KeyChainSaveCredentials("Velloran", login);
+        a->KeyChainSaveCredentials("Velloran", login); // replaces its own item
+        EXPECT_TRUE(a->KeyChainItemGet("Velloran", nullptr));
+        std::vector<fw::KeychainEntry> ours;
+        for (auto& e : keychain.allItems("genp"))
+            if (e.service == "Velloran") ours.push_back(e);
+        ASSERT_EQ(ours.size(), 1u);
+        EXPECT_EQ(a->zDoDecryptCredentials(ours[0].account), "admin");
+        std::string data;
+        auto item = fw::KeychainManagerMBS::FindGenericPassword(login, "Velloran", ours[0].account, data);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(a->zDoDecryptCredentials(data), "pass word");
+        item->Delete();
+        EXPECT_FALSE(a->KeyChainItemGet("Velloran", nullptr));
+        a->Close();
+    }
+    std::dynamic_pointer_cast<fw::sim::SimUi>(s.ui)->discardWindows();
+    fw::installServices(previous);
 }
 
 TEST(SecretService, AGnomeKeyringInItsOwnSessionServesTheKeychain) {

@@ -10,12 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "app/App.h"
 #include "authorize/Authorize.h"
 #include "tests/helpers/AuthorizeTestAccess.h"
 #include "platform/Text.h"
 #include "platform/sim/SimWorld.h"
 
 using A = AuthorizeTestAccess;
+
+// The application object as the window sees it: its pump and its clean-up.
+class RecordingApp : public App {
+public:
+    std::function<void()> onRefresh;
+    int cleanups = 0;
+    void AuthorizeRefresh() override {
+        if (onRefresh) onRefresh();
+        App::AuthorizeRefresh();
+    }
+    void AuthorizeCleanup() override { ++cleanups; }
+    void CloseEvent() override {}
+};
 
 class AuthorizeTest : public ::testing::Test {
 protected:

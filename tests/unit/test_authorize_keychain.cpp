@@ -2,6 +2,9 @@
 // when missing or stale, and a keychain that fails never stops the start.
 #include "tests/unit/AuthorizeFixture.h"
 
+#include "app/CredentialEnvelope.h"
+#include "platform/BlowfishMBS.h"
+
 namespace {
 const std::string kService = "Velloran";
 const std::string kCommand = "/usr/bin/renice";
@@ -140,4 +143,18 @@ TEST_F(AuthorizeKeychainTest, AFailingOrLockedKeychainNeverStopsTheStart) {
         for (const auto& l : world.system->consoleLines) line = line || l.find("keychain") != std::string::npos;
         EXPECT_EQ(line, c.consoleLine) << c.what;
     }
+}
+
+TEST_F(AuthorizeKeychainTest, BothEnvelopesCarryTheNamesSuffixUnderTheNamesKeyAndBadOnesOpenEmpty) {
+    auto a = authorize();
+    for (const std::string text : {"admin", "pass word/usr/bin/top", ""}) {
+        const std::string envelope = a->zDoEncryptCredentials(text);
+        EXPECT_EQ(envelope.find_first_of("\r\n"), std::string::npos) << "one line";
+        EXPECT_EQ(fw::BlowfishMBS::Decrypt(CredentialEnvelope::UserKey(), fw::DecodeBase64MBS(envelope)),
+                  text + "pwkmzqla");
+        EXPECT_EQ(a->zDoDecryptCredentials(envelope), text);
+    }
+    EXPECT_EQ(a->zDoDecryptCredentials("not Base64 at all!"), "");
+    EXPECT_EQ(a->zDoDecryptCredentials(fw::EncodeBase64MBS("seven..")), "");
+    EXPECT_EQ(a->zDoDecryptCredentials(""), "");
 }

@@ -156,8 +156,8 @@ TEST_F(AuthorizeTest, CommandPeriodEndsTheCommandAsATimeOutOnlyWhileTheApplicati
     logIn();
     auto a = authorize();
     int pumps = 0;
-    auto saved = Authorize::appRefresh;
-    Authorize::appRefresh = [&] {
+    RecordingApp app;
+    app.onRefresh = [&] {
         ++pumps;
         if (pumps == 5) {
             world.desktop->keys.command = true;
@@ -182,7 +182,6 @@ TEST_F(AuthorizeTest, CommandPeriodEndsTheCommandAsATimeOutOnlyWhileTheApplicati
     EXPECT_EQ(A::SudoResult(*a), "Error:  Shell timed out.");
     EXPECT_EQ(pumps, 6) << "keys pressed during the fifth pump are seen at the next one";
     EXPECT_EQ(sh.openProcesses(), 0);
-    Authorize::appRefresh = saved;
 }
 
 TEST_F(AuthorizeTest, WithoutCredentialsTheWindowAsksAndCancelRunsNothing) {

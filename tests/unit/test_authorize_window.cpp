@@ -27,6 +27,8 @@ TEST_F(AuthorizeTest, TheWindowIsBuiltHiddenAsItsFormSays) {
     EXPECT_EQ(a->DetailsField()->Text(), "*");
     EXPECT_EQ(a->DetailsField()->Top(), 178) << "below the closed window";
     EXPECT_EQ(a->ResetTimer()->Mode(), fw::Timer::ModeOff);
+    ASSERT_NE(a->Canvas1()->Backdrop(), nullptr) << "the product picture";
+    EXPECT_EQ(a->Canvas1()->Backdrop()->Width(), 32);
     EXPECT_EQ(a->focus(), a->Namefield());
     EXPECT_FALSE(a->Ready);
     EXPECT_EQ(a->GetUser(), "");
@@ -104,25 +106,19 @@ TEST_F(AuthorizeTest, ARejectedPairLeavesTheWindowUpForAnotherAttempt) {
 
 TEST_F(AuthorizeTest, QuittingWithCredentialsHeldRunsTheCleanUpAndNeverRefuses) {
     scriptAccounts();
-    int cleanups = 0;
-    auto saved = Authorize::appCleanup;
-    Authorize::appCleanup = [&] { ++cleanups; };
+    RecordingApp app;
     auto a = authorize();
     EXPECT_FALSE(a->Event_CancelClose(true));
-    EXPECT_EQ(cleanups, 0);
+    EXPECT_EQ(app.cleanups, 0);
     logIn();
     EXPECT_FALSE(a->Event_CancelClose(false));
-    EXPECT_EQ(cleanups, 0);
-    {
-        fw::Application app;
-        app.Quit();
-        world.loop->run();
-        EXPECT_TRUE(app.hasQuit());
-    }
-    EXPECT_EQ(cleanups, 1);
+    EXPECT_EQ(app.cleanups, 0);
+    app.Quit();
+    world.loop->run();
+    EXPECT_TRUE(app.hasQuit());
+    EXPECT_EQ(app.cleanups, 1);
     EXPECT_TRUE(a->isClosed());
     EXPECT_FALSE(ran("kill")) << "no session ran";
-    Authorize::appCleanup = saved;
 }
 
 TEST_F(AuthorizeTest, ActivationProposesTheAdministratorsNameAndAlwaysEmptiesThePassword) {
