@@ -1,6 +1,7 @@
 // Names: the administrator's name proposed when the window becomes active,
 // the short name of the account the typed name means, and the folding of
 // accented letters.
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -154,53 +155,65 @@ std::string Authorize::lGetShortname() {
     // An empty name matches no account (nor an account without a real name).
     if (typed.empty()) return EscapeMetaCharacters(typed);
 
-    // NetInfo's list, where there is one.
-    {
-        fw::Shell sh;
-        sh.Execute("/bin/ls /usr/bin/niutil");
-        if (!fw::ContainsCI(sh.Result(), "ls:")) {
-            sh.Execute("/usr/bin/niutil -list . /users");
-            const std::string list = sh.Result();
-            AppendRawData("NameField:  " + typed + kCR);
-            AppendRawData(list + kCR);
-            for (const auto& line : linesOf(list)) {
-                const std::string word = fw::NthField(line, " ", 1);
-                std::string rest = line;
-                if (const size_t at = rest.find(word); at != std::string::npos) rest.erase(at, word.size());
-                if (const size_t blank = rest.find(' '); blank != std::string::npos) rest.erase(blank, 1);
-                if (!IsPlainAccountName(rest)) continue;
-                if (word == typed) return rest;
-                const std::string answer = niutilRealName(sh, rest);
-                AppendRawData(rest + kCR + answer + kCR + kCR);
-                if (answer == typed) return rest;
-                yieldBriefly();
-            }
-        }
-    }
-
-    fw::Shell sh;
-    // Directory Service's list, where there is one.
-    sh.Execute("/bin/ls /usr/bin/dscl");
-    if (!fw::ContainsCI(sh.Result(), "ls:")) {
-        sh.Execute("/usr/bin/dscl . -list /Users");
+    // The account whose short or real name the typed text is, in a list of a
+    // directory (where its tool exists): nameOf gives a line's account,
+    // realNameOf reads that account's real name (empty when it has none).
+    auto searchList = [&](fw::Shell& sh, const std::string& tool, const std::string& listCommand,
+                          const std::function<std::string(const std::string&, const std::string&)>& nameOf,
+                          const std::function<std::string(const std::string&)>& realNameOf) -> std::string {
+        sh.Execute("/bin/ls " + tool);
+        if (fw::ContainsCI(sh.Result(), "ls:")) return {};
+        sh.Execute(listCommand);
         const std::string list = sh.Result();
         AppendRawData("NameField:  " + typed + kCR);
         AppendRawData(list + kCR);
         for (const auto& line : linesOf(list)) {
             const std::string word = fw::NthField(line, " ", 1);
-            std::string name = line;
-            if (const size_t blank = name.find(' '); blank != std::string::npos) name.erase(blank, 1);
+            const std::string name = nameOf(line, word);
             if (!IsPlainAccountName(name)) continue;
             if (word == typed) return name;
+            if (const std::string realName = realNameOf(name); !realName.empty() && realName == typed) return name;
+            yieldBriefly();
+        }
+        return {};
+    };
+
+    // NetInfo's list: an id and a name on each line.
+    {
+        fw::Shell sh;
+        const std::string found = searchList(
+            sh, "/usr/bin/niutil", "/usr/bin/niutil -list . /users",
+            [](const std::string& line, const std::string& word) {
+                std::string rest = line;
+                if (const size_t at = rest.find(word); at != std::string::npos) rest.erase(at, word.size());
+                if (const size_t blank = rest.find(' '); blank != std::string::npos) rest.erase(blank, 1);
+                return rest;
+            },
+            [&](const std::string& name) {
+                const std::string answer = niutilRealName(sh, name);
+                AppendRawData(name + kCR + answer + kCR + kCR);
+                return answer;
+            });
+        if (!found.empty()) return found;
+    }
+
+    fw::Shell sh;
+    // Directory Service's list: a name on each line.
+    const std::string found = searchList(
+        sh, "/usr/bin/dscl", "/usr/bin/dscl . -list /Users",
+        [](const std::string& line, const std::string&) {
+            std::string name = line;
+            if (const size_t blank = name.find(' '); blank != std::string::npos) name.erase(blank, 1);
+            return name;
+        },
+        [&](const std::string& name) {
             sh.Execute("/usr/bin/dscl . -read /Users/" + name + " RealName");
             const std::string answer = sh.Result();
             AppendRawData(name + kCR + answer + kCR + kCR);
-            bool found = false;
-            const std::string realName = realNameIn(answer, found);
-            if (found && realName == typed) return name;
-            yieldBriefly();
-        }
-    }
+            bool labelled = false;
+            return realNameIn(answer, labelled);
+        });
+    if (!found.empty()) return found;
 
     // The home folders.
     sh.Execute("ls -1 ~/..");

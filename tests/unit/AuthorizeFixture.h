@@ -69,10 +69,16 @@ protected:
         exact("/usr/bin/dscl . -read /Users/admin RealName").output("RealName:\n Ada Admin\n");
         exact("/usr/bin/dscl . -read /Users/ann RealName").output("RealName: Ann\n");
         exact("/usr/bin/dscl . -read /Users/root RealName").output("RealName:\n System Administrator\n");
+        scriptDirectory("admin\nann\nroot\n", "Shared\nadmin\nann\n");
+    }
+
+    // The short-name lookup's tools: no niutil, dscl's list of users, the
+    // home folders' list.
+    void scriptDirectory(const std::string& users, const std::string& homes) {
         exact("/bin/ls /usr/bin/niutil").output("ls: /usr/bin/niutil: No such file or directory\n");
         exact("/bin/ls /usr/bin/dscl").output("/usr/bin/dscl\n");
-        exact("/usr/bin/dscl . -list /Users").output("admin\nann\nroot\n");
-        exact("ls -1 ~/..").output("Shared\nadmin\nann\n");
+        exact("/usr/bin/dscl . -list /Users").output(users);
+        exact("ls -1 ~/..").output(homes);
     }
 
     // The marker the runner asked the command to print, from its command line.

@@ -205,13 +205,10 @@ TEST_F(AuthorizeTest, TheShortNameLookupMatchesShortAndLongNamesOrEscapesTheText
 }
 
 TEST_F(AuthorizeTest, TheLookupPutsOnlyPlainNamesOnCommandLinesAndReadsLinesAtCrAndLf) {
-    exact("/bin/ls /usr/bin/niutil").output("ls: /usr/bin/niutil: No such file or directory\n");
-    exact("/bin/ls /usr/bin/dscl").output("/usr/bin/dscl\n");
-    // A hostile name in the list; CR LF line ends; a last line without its end.
-    exact("/usr/bin/dscl . -list /Users").output("x;reboot\r\nbob\r\nnoname\r\ncarol");
+    // A hostile name in the lists; CR LF line ends; a last line without its end.
+    scriptDirectory("x;reboot\r\nbob\r\nnoname\r\ncarol", "Shared\n$(reboot)\ndora\nunshared\n");
     exact("/usr/bin/dscl . -read /Users/bob RealName").output("RealName:\r\n Bob Builder\r\n");
     exact("/usr/bin/dscl . -read /Users/noname RealName").output("No such key: RealName\n");
-    exact("ls -1 ~/..").output("Shared\n$(reboot)\ndora\nunshared\n");
     auto a = authorize();
     a->Namefield()->setText("Bob Builder");
     EXPECT_EQ(A::Shortname(*a), "bob");
