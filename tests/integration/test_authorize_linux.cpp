@@ -4,6 +4,7 @@
 // sudo, and a client whose threads' nice values are read back from /proc.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -162,17 +163,36 @@ void filesHolding(const std::string& root, const std::string& secret, fs::file_t
     }
 }
 
-// A client of root's with four threads, all of them niced to 10.
-pid_t startClient() {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<std::thread> threads;
-        for (int i = 0; i < 3; ++i) threads.emplace_back([] { ::pause(); });
-        ::pause();
-        ::_exit(0);
+// A client of root's with four threads, ended with the test whatever happens
+// (it holds none of the test's output streams).
+struct Client {
+    pid_t pid = ::fork();
+    Client() {
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < 3; ++i) threads.emplace_back([] { ::pause(); });
+            ::pause();
+            ::_exit(0);
+        }
+        // Its threads start when the scheduler lets them.
+        for (int i = 0; i < 500 && fs::exists("/proc/" + std::to_string(pid)) && threadCount() < 4; ++i)
+            std::this_thread::sleep_for(milliseconds(10));
     }
-    return pid;
-}
+    ~Client() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    size_t threadCount() const {
+        size_t n = 0;
+        std::error_code ec;
+        for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
+             it != fs::directory_iterator(); it.increment(ec))
+            ++n;
+        return n;
+    }
+};
 
 void niceAll(pid_t pid, int value) {
     for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
@@ -251,8 +271,9 @@ TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
     Accounts accounts;
     ASSERT_TRUE(accounts.make()) << "could not make the test's accounts";
     const auto t0 = fs::file_time_type::clock::now();
-    const pid_t client = startClient();
-    std::this_thread::sleep_for(milliseconds(100));
+    Client clientProcess;
+    const pid_t client = clientProcess.pid;
+    ASSERT_EQ(clientProcess.threadCount(), 4u);
     niceAll(client, 10);
     ASSERT_EQ(niceText(threadNices(client)), "10,10,10,10");
 
@@ -303,8 +324,6 @@ TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
         seen = watch.seen();
         scans = watch.scans();
     }
-    ::kill(client, SIGKILL);
-    ::waitpid(client, nullptr, 0);
 
     auto r = results(output);
     EXPECT_EQ(r["wrong"], "refused:Login incorrect.") << output;
