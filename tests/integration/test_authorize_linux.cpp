@@ -140,7 +140,9 @@ private:
                 ::closedir(d);
             }
             ++scans_;
-            std::this_thread::sleep_for(milliseconds(2));
+            // su and sudo live for hundreds of milliseconds: a scan every 10 ms
+            // sees each of them, and leaves the CPU to the other tests.
+            std::this_thread::sleep_for(milliseconds(10));
         }
     }
     std::string secret_;
