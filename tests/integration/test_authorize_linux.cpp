@@ -270,6 +270,7 @@ TEST(AuthorizeAppSide, ChecksAndRunsAsTheUnprivilegedUser) {
 }
 
 TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making the test's accounts needs root (as CI runs)";
     Accounts accounts;
     ASSERT_TRUE(accounts.make()) << "could not make the test's accounts";
     const auto t0 = fs::file_time_type::clock::now();
