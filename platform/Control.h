@@ -31,6 +31,9 @@ inline const std::string Right = "\x1d";
 inline const std::string Up = "\x1e";
 inline const std::string Down = "\x1f";
 inline const std::string Delete = "\x7f";
+// Command-period (Control-period on Linux): presses a modal window's cancel
+// button. No typed character reads like it.
+inline const std::string CommandPeriod = "Command-.";
 } // namespace Key
 
 class Control : public UiObject, public std::enable_shared_from_this<Control> {

@@ -46,10 +46,14 @@ std::string Shell::ReadAll() {
 }
 
 void Shell::Write(const std::string& text) {
-    if (process_) process_->write(text);
+    if (process_) process_->write(text, false);
 }
 
 void Shell::WriteLine(const std::string& text) { Write(text + "\n"); }
+
+void Shell::WriteSecretLine(const std::string& text) {
+    if (process_) process_->write(text + "\n", true);
+}
 
 void Shell::Close() {
     if (!process_) return;

@@ -39,10 +39,13 @@ public:
     void Write(const std::string& text);
     // The text followed by a line end.
     void WriteLine(const std::string& text);
+    // A secret (a password) followed by a line end: it reaches the command
+    // exactly as given, never rewritten like a command line.
+    void WriteSecretLine(const std::string& text);
     // Ends the command and everything it started.
     void Close();
     int PID() const;
-    // The terminal's echo is off: the command waits for a secret.
+    // The terminal's echo is off, as it is while a password prompt waits.
     bool EchoOff();
     // Readable when output arrives, for the waiting loops' yield; -1 if none.
     int OutputFd() const;

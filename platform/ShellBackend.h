@@ -21,10 +21,12 @@ public:
     virtual bool running() = 0;
     // The exit status once ended; -1 while running.
     virtual int exitCode() = 0;
-    virtual void write(const std::string& bytes) = 0;
-    // Whether the terminal waits for a secret: line input with the echo off
-    // (a silent password prompt, not a shell editing its own line). False
-    // without a terminal.
+    // A secret (a password) goes to the command exactly as given; anything
+    // else may be rewritten on its way (the Linux shell maps tool paths).
+    virtual void write(const std::string& bytes, bool secret) = 0;
+    // Whether the terminal's echo is off: a password prompt, also one that
+    // reads key by key (sudo's pwfeedback); a shell editing its own line
+    // turns it off too. False without a terminal.
     virtual bool echoOff() = 0;
     virtual int pid() = 0;
     // A descriptor that becomes readable when output arrives; -1 when there is none.

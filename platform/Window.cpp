@@ -245,6 +245,12 @@ bool Window::userKeyFromPeer(const std::string& key) {
 }
 
 bool Window::handleKey(const std::string& key, bool enter) {
+    if (key == Key::CommandPeriod) {
+        // A command, not text: no filter sees it.
+        if (isModal())
+            if (auto b = cancelButton()) b->Action();
+        return false;
+    }
     auto text = std::dynamic_pointer_cast<TextEdit>(focus());
     if (text && !text->takesUserInput()) text = nullptr;
     if (text && text->KeyDown(key)) return false; // refused

@@ -166,6 +166,8 @@ public:
     // A key: the focused text control's filter sees it first; then Return and
     // Enter press the default button (unless a multi-line area has the focus),
     // Escape the cancel button, and anything else goes into the focused text.
+    // Key::CommandPeriod presses the cancel button of a modal window, and
+    // nothing else.
     void userKey(const std::string& key);
     // The same key as a real peer reports it: the filter and the button roles
     // as above, but a key left for the focused text is not entered here.

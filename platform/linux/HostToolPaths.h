@@ -2,7 +2,7 @@
 // The macOS tools that Linux lacks, or whose options differ, and the stand-ins
 // in the Parts folder that take their place. The Linux shell applies this one
 // table to every command line it runs and to every line typed into an
-// interactive shell while its terminal echoes (never to a password).
+// interactive shell that is not a secret (never to a password).
 #include <string>
 #include <vector>
 
@@ -20,6 +20,11 @@ const std::vector<HostToolPath>& hostToolPaths();
 // newline, or inside ( or $( ), unquoted, replaced by the quoted path of its
 // stand-in in partsDir, quoted again for the quotes a "sh -c" text stands in.
 // Anywhere else a path is data: an argument, words inside quotes.
+//
+// A line that runs /usr/bin/su or /usr/bin/sudo runs with another user's
+// rights, so no stand-in is put into it: any program of the user could have
+// replaced one. There the privileged renice ("/usr/bin/renice PRIORITY PID")
+// becomes the system's own renice over every thread of the process instead.
 std::string mapHostToolPaths(const std::string& text, const std::string& partsDir,
                              const std::vector<HostToolPath>& table = hostToolPaths());
 

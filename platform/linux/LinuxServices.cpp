@@ -6,6 +6,7 @@
 
 #include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/LinuxHttp.h"
+#include "platform/linux/LinuxKeychain.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/PollEventLoop.h"
@@ -40,6 +41,7 @@ Services makeLinuxServices() {
     s.shell = std::make_shared<LinuxShell>(partsFolderPath());
     s.desktop = std::make_shared<LinuxDesktop>();
     s.http = std::make_shared<LinuxHttp>();
+    s.keychain = std::make_shared<LinuxKeychain>();
     return s;
 }
 

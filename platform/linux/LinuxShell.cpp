@@ -116,11 +116,12 @@ public:
 
     int exitCode() override { return running() ? -1 : exitCode_; }
 
-    void write(const std::string& bytes) override {
+    void write(const std::string& bytes, bool secret) override {
         if (inFd_ < 0) return;
-        // A line typed while the terminal echoes is a command: map the tool
-        // paths. A silent prompt gets the text as it is.
-        const std::string text = echoOff() ? bytes : mapHostToolPaths(bytes, partsDir_);
+        // A typed line is a command: map the tool paths. A secret goes as it
+        // is, whatever the terminal's modes say (a prompt that reads key by
+        // key looks like a shell editing its own line).
+        const std::string text = secret ? bytes : mapHostToolPaths(bytes, partsDir_);
         size_t done = 0;
         while (done < text.size()) {
             const ssize_t n = tty_ ? ::write(inFd_, text.data() + done, text.size() - done)
@@ -143,10 +144,7 @@ public:
         termios t;
         // On Linux the master answers the terminal settings of the slave side.
         if (::tcgetattr(outFd_, &t) != 0) return false;
-        // A password prompt reads a whole line with the echo off. A shell that
-        // edits its own line (bash's readline) turns off line input as well
-        // and echoes itself: what is typed there is a command.
-        return (t.c_lflag & ECHO) == 0 && (t.c_lflag & ICANON) != 0;
+        return (t.c_lflag & ECHO) == 0;
     }
 
     int pid() override { return pid_; }

@@ -18,7 +18,6 @@
 
 namespace fw::linux_backend {
 
-namespace {
 std::string envOr(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);
     // XDG asks to ignore relative paths.
@@ -30,7 +29,6 @@ std::string homeFolder() {
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
     throw IOException("no home folder");
 }
-} // namespace
 
 LinuxSystem::LinuxSystem() : ident_(executableDisplayName()) {
     ::openlog(ident_.c_str(), LOG_PID, LOG_USER);

@@ -9,6 +9,11 @@
 
 namespace fw::linux_backend {
 
+// The folder an XDG variable names (absolute paths only), else fallback.
+std::string envOr(const char* name, const std::string& fallback);
+// $HOME, else the passwd entry's home; IOException when there is none.
+std::string homeFolder();
+
 class LinuxSystem : public SystemBackend {
 public:
     LinuxSystem();

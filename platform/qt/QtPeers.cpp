@@ -28,6 +28,8 @@ HoldWindow::~HoldWindow() {
 }
 
 std::string frameworkKey(QKeyEvent* e) {
+    // Control stands in for the Command key.
+    if (e->key() == Qt::Key_Period && (e->modifiers() & Qt::ControlModifier)) return Key::CommandPeriod;
     if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return {};
     switch (e->key()) {
     case Qt::Key_Return: return Key::Return;

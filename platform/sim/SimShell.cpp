@@ -15,6 +15,10 @@ Reply& Reply::output(std::string text) {
     add(Step::Output).text = std::move(text);
     return *this;
 }
+Reply& Reply::outputFrom(std::function<std::string()> fn) {
+    add(Step::Output).textFrom = std::move(fn);
+    return *this;
+}
 Reply& Reply::echo(bool on) {
     add(Step::Echo).flag = on;
     return *this;
@@ -63,7 +67,7 @@ ShellRunResult SimShell::run(const std::string& commandLine) {
     if (!reply) return result;
     // Run to the end at once: no input, no waiting, no time passing.
     for (const auto& s : reply->steps) {
-        if (s.kind == Reply::Step::Output) result.output += s.text;
+        if (s.kind == Reply::Step::Output) result.output += s.textFrom ? s.textFrom() : s.text;
         if (s.kind == Reply::Step::Exit) {
             result.exitCode = s.code;
             break;
@@ -96,11 +100,14 @@ public:
         return !ended_;
     }
     int exitCode() override { return running() ? -1 : code_; }
-    void write(const std::string& bytes) override {
+    void write(const std::string& bytes, bool secret) override {
         if (closed_) return;
         std::string line = bytes;
         if (!line.empty() && line.back() == '\n') line.pop_back();
-        if (auto o = owner_.lock()) o->written.push_back(line);
+        if (auto o = owner_.lock()) {
+            o->written.push_back(line);
+            if (secret) o->secrets.push_back(line);
+        }
         if (ended_) return;
         // A terminal echoes what is typed, its line end as CR LF.
         if (echoOn_) out_ += line + (bytes.size() > line.size() ? "\r\n" : "");
@@ -140,7 +147,7 @@ private:
             const int64_t due = lastAt_ + s.delayMicros;
             if (due > now) break;
             switch (s.kind) {
-            case Reply::Step::Output: out_ += s.text; break;
+            case Reply::Step::Output: out_ += s.textFrom ? s.textFrom() : s.text; break;
             case Reply::Step::Echo: echoOn_ = s.flag; break;
             case Reply::Step::WaitLine:
                 if (lines_.empty()) return;

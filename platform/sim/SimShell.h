@@ -22,6 +22,7 @@ public:
         bool flag = false;
         int code = 0;
         std::function<std::string(const std::string&)> answer;
+        std::function<std::string()> textFrom; // output known only when the step comes
     };
     // What a scripted command does, step by step, on the simulated clock
     // (after(ms) delays the next step; once() answers one command only).
@@ -29,6 +30,8 @@ public:
     public:
         // Prints text (after the delay set by the last after()).
         Reply& output(std::string text);
+        // Prints what fn gives when the step comes (text known only then).
+        Reply& outputFrom(std::function<std::string()> fn);
         // Turns the terminal's echo on or off.
         Reply& echo(bool on);
         // Prints the prompt with the echo off, then waits for a written line.
@@ -52,6 +55,8 @@ public:
     std::vector<std::string> commands;
     // Every text written to a running command (WriteLine's without its line end).
     std::vector<std::string> written;
+    // Those of them written as secrets (WriteSecretLine), in order.
+    std::vector<std::string> secrets;
     // Commands that no reply matched.
     std::vector<std::string> unscripted;
     // When set, a command that no reply matches raises std::logic_error.

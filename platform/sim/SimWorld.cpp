@@ -8,7 +8,8 @@ SimWorld::SimWorld()
       desktop(std::make_shared<SimDesktop>()),
       shell(std::make_shared<SimShell>()),
       ui(std::make_shared<SimUi>()),
-      http(std::make_shared<SimHttp>()) {
+      http(std::make_shared<SimHttp>()),
+      keychain(std::make_shared<SimKeychain>()) {
     // The wall clock moves with the simulated time.
     system->elapsedMicros = [l = std::weak_ptr<SimEventLoop>(loop)] {
         auto locked = l.lock();
@@ -22,6 +23,7 @@ SimWorld::SimWorld()
     s.shell = shell;
     s.ui = ui;
     s.http = http;
+    s.keychain = keychain;
     previous_ = installServices(std::move(s));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEventLoop.h"
 #include "platform/sim/SimHttp.h"
+#include "platform/sim/SimKeychain.h"
 #include "platform/sim/SimShell.h"
 #include "platform/sim/SimSystem.h"
 #include "platform/sim/SimUi.h"
@@ -26,6 +27,7 @@ public:
     std::shared_ptr<SimShell> shell;
     std::shared_ptr<SimUi> ui;
     std::shared_ptr<SimHttp> http;
+    std::shared_ptr<SimKeychain> keychain;
 
 private:
     Services previous_;

@@ -107,8 +107,10 @@ TEST_F(LinuxShellTest, AsynchronousCommandPrintingAfterADelay) {
     Shell sh;
     sh.setMode(Shell::ModeAsynchronous);
     const auto t0 = steady_clock::now();
-    sh.Execute("sleep 0.3; echo late; exit 4");
-    EXPECT_LT(steady_clock::now() - t0, milliseconds(200)); // returns at once
+    sh.Execute("sleep 2; echo late; exit 4");
+    // Returns at once: well before the command could have ended, loaded machine or not.
+    EXPECT_LT(steady_clock::now() - t0, milliseconds(1500));
+    EXPECT_TRUE(sh.IsRunning());
     EXPECT_GT(sh.PID(), 0);
     std::string out;
     ASSERT_TRUE(waitFor(sh, out, [&] { return !sh.IsRunning(); }));
@@ -146,7 +148,7 @@ TEST_F(LinuxShellTest, InteractiveDialogueThroughThePseudoTerminal) {
         std::string out;
         ASSERT_TRUE(waitFor(sh, out, [&] { return out.find("Password:") != std::string::npos && sh.EchoOff(); }))
             << out;
-        sh.WriteLine("s3cret");
+        sh.WriteSecretLine("s3cret");
         ASSERT_TRUE(waitFor(sh, out, [&] { return out.find("got [") != std::string::npos && !sh.EchoOff(); })) << out;
         sh.WriteLine("/usr/bin/top -l 1");
         ASSERT_TRUE(waitFor(sh, out, [&] { return !sh.IsRunning(); })) << out;
@@ -162,21 +164,36 @@ TEST_F(LinuxShellTest, InteractiveDialogueThroughThePseudoTerminal) {
     EXPECT_EQ(openDescriptors(), fdsBefore);
 }
 
-TEST_F(LinuxShellTest, ALineEditingShellsPromptIsNoSilentPrompt) {
+TEST_F(LinuxShellTest, ALineTypedAtALineEditingShellIsACommandWhateverTheEcho) {
     // bash edits its line itself: at its prompt the terminal's echo is off,
-    // yet what is typed there is a command, not a secret.
+    // yet what is typed there is a command, and its tool paths are mapped.
     Shell sh;
     sh.setMode(Shell::ModeInteractive);
     sh.Execute("PS1='ready> ' exec bash --norc --noprofile -i");
     std::string out;
     ASSERT_TRUE(waitFor(sh, out, [&] { return out.find("ready> ") != std::string::npos; })) << out;
-    EXPECT_FALSE(sh.EchoOff());
+    EXPECT_TRUE(sh.EchoOff());
     sh.WriteLine("/usr/bin/top -l 1; exit");
     ASSERT_TRUE(waitFor(sh, out, [&] { return !sh.IsRunning(); })) << out;
     out += sh.ReadAll();
     // bash tried the stand-in's path (there is none in /opt/parts).
     EXPECT_NE(out.find("/opt/parts/top: No such file or directory"), std::string::npos)
         << "the command went unmapped: " << ::testing::PrintToString(out);
+}
+
+TEST_F(LinuxShellTest, ASecretReachesAKeyByKeyPromptExactlyAsGiven) {
+    // sudo's pwfeedback reads the password key by key (no line input): the
+    // secret still goes as it is, a tool path in it included.
+    Shell sh;
+    sh.setMode(Shell::ModeInteractive);
+    sh.Execute("stty -echo -icanon; printf 'Password:'; read -r pw; stty echo icanon; echo; echo \"got [$pw]\"");
+    std::string out;
+    ASSERT_TRUE(waitFor(sh, out, [&] { return out.find("Password:") != std::string::npos && sh.EchoOff(); })) << out;
+    sh.WriteSecretLine("a /usr/bin/top b");
+    ASSERT_TRUE(waitFor(sh, out, [&] { return !sh.IsRunning(); })) << out;
+    out += sh.ReadAll();
+    EXPECT_NE(out.find("got [a /usr/bin/top b]"), std::string::npos) << ::testing::PrintToString(out);
+    EXPECT_EQ(out.find("a /usr/bin/top b\r\n"), std::string::npos) << "the secret was echoed: " << out;
 }
 
 TEST_F(LinuxShellTest, CloseEndsANeverEndingCommandAndAllItStarted) {
@@ -278,8 +295,7 @@ TEST(HostToolPaths, MapsOnlyTheCommandWordOfASimpleCommand) {
          "/usr/bin/osascript -e 'tell application \"System Events\" to set visible of application process "
          "\"/usr/bin/top\" to false'"},
         // The text of sh -c is a command line of its own, in whatever quotes.
-        {"/usr/bin/sudo /bin/sh -c \"/usr/bin/top -l 1\" ; exit ; exit", "/p",
-         "/usr/bin/sudo /bin/sh -c \"'/p/top' -l 1\" ; exit ; exit"},
+        {"/bin/sh -c \"/usr/bin/top -l 1\" ; exit", "/p", "/bin/sh -c \"'/p/top' -l 1\" ; exit"},
         {"sh -c \"/usr/bin/id\"", "/p", "sh -c \"'/p/id'\""},
         {"sh -c \"/usr/bin/id\"", "/a\"$b", "sh -c \"'/a\\\"\\$b/id'\""},
         {"sh -c '/usr/bin/id; echo /usr/bin/top'", "/p", "sh -c ''\\''/p/id'\\''; echo /usr/bin/top'"},
@@ -317,4 +333,23 @@ TEST(HostToolPaths, AMappedCommandRunsTheStandInWhateverQuotesItStandsIn) {
         EXPECT_EQ(std::string(buf, n).rfind("stand-in", 0), 0u) << mapped << " printed " << buf;
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(HostToolPaths, NoStandInRunsWithAnotherUsersRights) {
+    using fw::linux_backend::mapHostToolPaths;
+    // Lines that run su or sudo keep the system's tools.
+    for (const std::string line : {"/usr/bin/sudo /bin/sh -c \"/usr/bin/top -l 1\" ; exit ; exit",
+                                   "/usr/bin/su -f ann -c '/usr/bin/id ann'", "/usr/bin/su -f ann -c '/usr/bin/sudo -k' ; exit",
+                                   "x;/usr/bin/sudo /usr/bin/renice 0 -p 42", "/usr/bin/sudo /usr/bin/renice 0"})
+        EXPECT_EQ(mapHostToolPaths(line, "/p"), line);
+    // The privileged renice reaches every thread through the system's renice.
+    const std::string loop = "/usr/bin/renice 0 -p 4242 && { /bin/ls /proc/4242/task | /usr/bin/xargs -n 1 "
+                             "/usr/bin/renice 0 -p >/dev/null 2>&1 || :; }";
+    EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo /bin/sh -c \"/usr/bin/renice 0 4242 && echo M\" ; exit ; exit", "/p"),
+              "/usr/bin/sudo /bin/sh -c \"" + loop + " && echo M\" ; exit ; exit");
+    EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo /usr/bin/renice +5 1234567", "/p"),
+              "/usr/bin/sudo /usr/bin/renice +5 -p 1234567 && { /bin/ls /proc/1234567/task | /usr/bin/xargs -n 1 "
+              "/usr/bin/renice +5 -p >/dev/null 2>&1 || :; }");
+    // Without su or sudo the stand-in serves as before.
+    EXPECT_EQ(mapHostToolPaths("/usr/bin/renice 16 4242", "/p"), "'/p/renice' 16 4242");
 }

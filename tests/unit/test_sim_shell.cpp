@@ -45,7 +45,7 @@ TEST(SimShell, InteractiveDialogueOnTheSimulatedClock) {
     world.loop->advanceMillis(100);
     EXPECT_EQ(sh.ReadAll(), "Password:");
     EXPECT_TRUE(sh.EchoOff());
-    sh.WriteLine("secret"); // not echoed: the echo is off
+    sh.WriteSecretLine("secret"); // not echoed: the echo is off
     EXPECT_FALSE(sh.EchoOff());
     sh.WriteLine("ls");     // echoed, then answered
     EXPECT_EQ(sh.ReadAll(), "ls\r\nfile\r\n");
@@ -55,6 +55,7 @@ TEST(SimShell, InteractiveDialogueOnTheSimulatedClock) {
     EXPECT_EQ(sh.ReadAll(), "bye");
     EXPECT_EQ(sh.ErrorCode(), 3);
     EXPECT_EQ(world.shell->written, (std::vector<std::string>{"secret", "ls"}));
+    EXPECT_EQ(world.shell->secrets, (std::vector<std::string>{"secret"}));
     sh.Close();
     EXPECT_EQ(world.shell->openProcesses(), 0);
 }

@@ -238,6 +238,26 @@ TEST_F(WindowModel, KeysGoThroughTheFieldFilterThenToTheDefaultAndCancelButtons)
     EXPECT_EQ(log.size(), 2u);
 }
 
+TEST_F(WindowModel, CommandPeriodPressesOnlyAModalWindowsCancelButton) {
+    auto w = fw::Window::create<TestWindow>("Dialog", false);
+    bool filtered = false;
+    w->field->onKeyDown = [&](const std::string&) { return filtered = true; };
+    w->field->SetFocus();
+    w->Show();
+    log.clear();
+    w->userKey(fw::Key::CommandPeriod); // not modal: nothing
+    EXPECT_EQ(log, std::vector<std::string>{});
+    w->cancel->onAction = [&] {
+        note("Dialog.Cancel");
+        w->Hide();
+    };
+    world.ui->answerKey(fw::Key::CommandPeriod);
+    w->ShowModal();
+    EXPECT_EQ(log, (std::vector<std::string>{"Dialog.Cancel", "Dialog.Deactivate"}));
+    EXPECT_FALSE(filtered) << "a command key went through the text filter";
+    EXPECT_EQ(w->field->Text(), "");
+}
+
 TEST_F(WindowModel, PeerKeysAndEditsGoThroughTheFilterAndTheRolesButTheEditorEnters) {
     // A real peer's editor enters what is left over at its caret, and then
     // reports the whole text.

@@ -1,0 +1,352 @@
+// The authorisation for real: accounts the test makes (an administrator in
+// the group sudo, a standard user, and an unprivileged user on whose behalf
+// the application side runs, since su asks root no password), the real su and
+// sudo, and a client whose threads' nice values are read back from /proc.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "authorize/Authorize.h"
+#include "platform/Services.h"
+#include "platform/linux/LinuxServices.h"
+#include "platform/sim/SimUi.h"
+#include "tests/helpers/AuthorizeTestAccess.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The nice value of every thread of the process, in thread order.
+std::vector<int> threadNices(pid_t pid) {
+    std::vector<int> out;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string stat = slurp(e.path().string() + "/stat");
+        // Field 19 (nice) counts from after the command's closing parenthesis.
+        std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && rest >> field; ++i) {}
+        out.push_back(std::stoi(field));
+    }
+    return out;
+}
+
+int run(const std::string& command, const std::string& input = "") {
+    FILE* p = ::popen(command.c_str(), "w");
+    if (!p) return -1;
+    if (!input.empty()) std::fwrite(input.data(), 1, input.size(), p);
+    const int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The accounts of one run, made and removed by the test.
+struct Accounts {
+    std::string admin, standard, app;
+    std::string adminPassword, standardPassword;
+    std::string sudoers;
+    bool made = false;
+
+    Accounts() {
+        const std::string tag = std::to_string(::getpid());
+        admin = "vlradm" + tag;
+        standard = "vlrstd" + tag;
+        app = "vlrapp" + tag;
+        std::random_device rd;
+        // A tool path and blanks inside: a password is never a command.
+        adminPassword = "Adm " + std::to_string(rd()) + " /usr/bin/top x";
+        standardPassword = "Std-" + std::to_string(rd());
+        sudoers = "/etc/sudoers.d/velloran-test-" + tag;
+    }
+    bool make() {
+        made = true;
+        for (const auto& u : {admin, standard, app})
+            if (run("useradd -m -s /bin/bash " + u + " 2>&1") != 0) return false;
+        if (run("usermod -aG sudo " + admin) != 0) return false;
+        // The passwords go on chpasswd's input, never on a command line.
+        if (run("chpasswd", admin + ":" + adminPassword + "\n" + standard + ":" + standardPassword + "\n") != 0)
+            return false;
+        // sudo reads the password key by key, with feedback: no line input.
+        std::ofstream(sudoers) << "Defaults:" << admin << " pwfeedback\n";
+        ::chmod(sudoers.c_str(), 0440);
+        return true;
+    }
+    ~Accounts() {
+        if (!made) return;
+        ::unlink(sudoers.c_str());
+        for (const auto& u : {admin, standard, app}) run("userdel -f -r " + u + " >/dev/null 2>&1");
+    }
+    std::string home(const std::string& user) const {
+        const passwd* pw = ::getpwnam(user.c_str());
+        return pw ? pw->pw_dir : "";
+    }
+};
+
+// Watches every process's command line for the secret while it runs.
+class CommandLineWatch {
+public:
+    explicit CommandLineWatch(std::string secret) : secret_(std::move(secret)), thread_([this] { loop(); }) {}
+    ~CommandLineWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::vector<std::string> seen() {
+        std::lock_guard<std::mutex> lock(m_);
+        return seen_;
+    }
+    int scans() const { return scans_; }
+
+private:
+    void loop() {
+        while (!stop_) {
+            if (DIR* d = ::opendir("/proc")) {
+                while (dirent* e = ::readdir(d)) {
+                    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+                    const std::string cmdline = slurp(std::string("/proc/") + e->d_name + "/cmdline");
+                    if (cmdline.find(secret_) != std::string::npos) {
+                        std::lock_guard<std::mutex> lock(m_);
+                        seen_.push_back(cmdline);
+                    }
+                }
+                ::closedir(d);
+            }
+            ++scans_;
+            // su and sudo live for hundreds of milliseconds: a scan every 10 ms
+            // sees each of them, and leaves the CPU to the other tests.
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+    }
+    std::string secret_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> scans_{0};
+    std::mutex m_;
+    std::vector<std::string> seen_;
+    std::thread thread_;
+};
+
+// Files under root changed since t0 that hold the secret.
+void filesHolding(const std::string& root, const std::string& secret, fs::file_time_type t0,
+                  std::vector<std::string>& found) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        if (!it->is_regular_file(ec) || it->file_size(ec) > (4u << 20) || it->last_write_time(ec) < t0) continue;
+        if (slurp(it->path().string()).find(secret) != std::string::npos) found.push_back(it->path().string());
+    }
+}
+
+// A client of root's with four threads, ended with the test whatever happens
+// (it holds none of the test's output streams).
+struct Client {
+    pid_t pid = ::fork();
+    Client() {
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < 3; ++i) threads.emplace_back([] { ::pause(); });
+            ::pause();
+            ::_exit(0);
+        }
+        // Its threads start when the scheduler lets them.
+        for (int i = 0; i < 500 && fs::exists("/proc/" + std::to_string(pid)) && threadCount() < 4; ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+    }
+    ~Client() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    size_t threadCount() const {
+        size_t n = 0;
+        std::error_code ec;
+        for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
+             it != fs::directory_iterator(); it.increment(ec))
+            ++n;
+        return n;
+    }
+};
+
+void niceAll(pid_t pid, int value) {
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+        ::setpriority(PRIO_PROCESS, id_t(std::stoi(e.path().filename().string())), value);
+}
+
+std::map<std::string, std::string> results(const std::string& output) {
+    std::map<std::string, std::string> r;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("RESULT ", 0) == 0) {
+            const size_t eq = line.find('=');
+            r[line.substr(7, eq - 7)] = line.substr(eq + 1);
+        }
+    return r;
+}
+
+std::string niceText(const std::vector<int>& v) {
+    std::string s;
+    for (int n : v) s += (s.empty() ? "" : ",") + std::to_string(n);
+    return s;
+}
+
+} // namespace
+
+// The application side: runs as the unprivileged account, started by the test
+// below with its settings on standard input; skipped anywhere else.
+TEST(AuthorizeAppSide, ChecksAndRunsAsTheUnprivilegedUser) {
+    if (!std::getenv("VELLORAN_AUTH_APP_SIDE")) GTEST_SKIP() << "runs inside AuthorizeLinux.*";
+    std::string admin, standard, adminPassword, standardPassword, client;
+    std::getline(std::cin, admin);
+    std::getline(std::cin, standard);
+    std::getline(std::cin, adminPassword);
+    std::getline(std::cin, standardPassword);
+    std::getline(std::cin, client);
+    ASSERT_NE(::getuid(), 0u);
+
+    fw::Services s = fw::linux_backend::makeLinuxServices();
+    auto ui = std::make_shared<fw::sim::SimUi>();
+    s.ui = ui;
+    auto previous = fw::installServices(s);
+    {
+        auto a = Authorize::Instance();
+        a->Debugmode = true;
+        auto ok = [&](const std::string& name, const std::string& password) {
+            ui->messages.clear();
+            a->Namefield()->setText(name);
+            a->PasswordField()->setText(password);
+            a->OkayButton()->Push();
+            std::string m;
+            for (const auto& x : ui->messages) m += x;
+            return std::string(a->Ready ? "ready" : "refused") + ":" + m;
+        };
+        std::cout << "RESULT wrong=" << ok(admin, "not " + adminPassword) << std::endl;
+        std::cout << "RESULT standard=" << ok(standard, standardPassword) << std::endl;
+        std::cout << "RESULT nobody=" << ok("vlr-nobody", adminPassword) << std::endl;
+        std::cout << "RESULT admin=" << ok(admin, adminPassword) << std::endl;
+        const pid_t pid = std::stoi(client);
+        const std::string renice = "/usr/bin/renice 0 " + client;
+
+        AuthorizeTestAccess::Password(*a) = "stale " + adminPassword;
+        std::cout << "RESULT sudoWrong=" << a->DoSudo(renice, 10) << std::endl;
+        std::cout << "RESULT niceAfterWrong=" << niceText(threadNices(pid)) << std::endl;
+        AuthorizeTestAccess::Password(*a) = adminPassword;
+        std::cout << "RESULT sudo=" << a->DoSudo(renice, 10) << std::endl;
+        std::cout << "RESULT niceAfter=" << niceText(threadNices(pid)) << std::endl;
+        std::cout << "TRANSCRIPT " << a->RawData << a->TalkToMe << AuthorizeTestAccess::SudoResult(*a) << std::endl;
+        a->DeAuthorize();
+        a->Close();
+    }
+    ui->discardWindows();
+    fw::installServices(previous);
+}
+
+TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making the test's accounts needs root (as CI runs)";
+    Accounts accounts;
+    ASSERT_TRUE(accounts.make()) << "could not make the test's accounts";
+    const auto t0 = fs::file_time_type::clock::now();
+    Client clientProcess;
+    const pid_t client = clientProcess.pid;
+    ASSERT_EQ(clientProcess.threadCount(), 4u);
+    niceAll(client, 10);
+    ASSERT_EQ(niceText(threadNices(client)), "10,10,10,10");
+
+    const passwd* app = ::getpwnam(accounts.app.c_str());
+    ASSERT_NE(app, nullptr);
+    const uid_t uid = app->pw_uid;
+    const gid_t gid = app->pw_gid;
+    const std::string home = app->pw_dir;
+    const std::string self = fs::read_symlink("/proc/self/exe");
+
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    std::string output;
+    std::vector<std::string> seen;
+    int scans = 0;
+    {
+        CommandLineWatch watch(accounts.adminPassword);
+        const std::string homeEnv = "HOME=" + home;
+        const std::string userEnv = "USER=" + accounts.app;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(out[1], 2);
+            ::close(in[1]);
+            ::close(out[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(90);
+            if (::chdir(home.c_str()) != 0) ::_exit(91);
+            const char* argv[] = {self.c_str(), "--gtest_filter=AuthorizeAppSide.*", nullptr};
+            const char* envp[] = {homeEnv.c_str(), userEnv.c_str(), "PATH=/usr/bin:/bin",
+                                  "VELLORAN_AUTH_APP_SIDE=1", nullptr};
+            ::execve(self.c_str(), const_cast<char**>(argv), const_cast<char**>(envp));
+            ::_exit(92);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        const std::string settings = accounts.admin + "\n" + accounts.standard + "\n" + accounts.adminPassword + "\n" +
+                                     accounts.standardPassword + "\n" + std::to_string(client) + "\n";
+        ASSERT_EQ(::write(in[1], settings.data(), settings.size()), ssize_t(settings.size()));
+        ::close(in[1]);
+        char buf[4096];
+        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) output.append(buf, size_t(n));
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        seen = watch.seen();
+        scans = watch.scans();
+    }
+
+    auto r = results(output);
+    EXPECT_EQ(r["wrong"], "refused:Login incorrect.") << output;
+    EXPECT_EQ(r["standard"], "refused:Authentication incorrect.") << output;
+    EXPECT_EQ(r["nobody"], "refused:Login incorrect.") << output;
+    EXPECT_EQ(r["admin"], "ready:") << output;
+    EXPECT_EQ(r["sudoWrong"], "0") << output;
+    EXPECT_EQ(r["niceAfterWrong"], "10,10,10,10") << output;
+    EXPECT_EQ(r["sudo"], "1") << output;
+    EXPECT_EQ(r["niceAfter"], "0,0,0,0") << output;
+    EXPECT_NE(output.find("TRANSCRIPT "), std::string::npos) << output;
+
+    // No trace of the password: in what was printed and read, on any
+    // command line while it ran, in any file written meanwhile.
+    EXPECT_EQ(output.find(accounts.adminPassword), std::string::npos) << output;
+    EXPECT_GT(scans, 10);
+    EXPECT_TRUE(seen.empty()) << seen.front();
+    std::vector<std::string> files;
+    for (const auto& root : {accounts.home(accounts.admin), accounts.home(accounts.standard), home,
+                             std::string("/tmp"), std::string("/var/tmp"), std::string("/var/log")})
+        if (!root.empty()) filesHolding(root, accounts.adminPassword, t0, files);
+    EXPECT_TRUE(files.empty()) << files.front();
+}
