@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/linux/ConsoleUi.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/LinuxHttp.h"
 #include "platform/linux/LinuxShell.h"
@@ -40,6 +41,8 @@ Services makeLinuxServices() {
     s.shell = std::make_shared<LinuxShell>(partsFolderPath());
     s.desktop = std::make_shared<LinuxDesktop>();
     s.http = std::make_shared<LinuxHttp>();
+    // Windows without peers; the application puts Qt's in its place.
+    s.ui = std::make_shared<ConsoleUi>();
     return s;
 }
 

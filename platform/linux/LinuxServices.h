@@ -15,7 +15,8 @@ std::string runningBundlePath();
 // stand-ins (the build's when the program runs from no bundle).
 std::string partsFolderPath();
 
-// Builds the Linux services; the programs install them at start-up.
+// Builds the Linux services (the console's user interface, windows without
+// peers); the programs install them at start-up.
 Services makeLinuxServices();
 
 } // namespace fw::linux_backend
