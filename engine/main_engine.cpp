@@ -9,7 +9,9 @@
 #include "platform/linux/LinuxServices.h"
 
 int main() {
-    fw::installServices(fw::linux_backend::makeLinuxServices());
+    // No HTTP: the update check is a menu command, and the engine shows no
+    // menu; leaving libcurl out keeps its resident memory small.
+    fw::installServices(fw::linux_backend::makeLinuxServicesWithoutHttp());
     int status = 0;
     {
         App app(ProgramConfig::Engine());

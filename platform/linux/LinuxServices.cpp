@@ -6,7 +6,6 @@
 
 #include "platform/linux/ConsoleUi.h"
 #include "platform/linux/LinuxDesktop.h"
-#include "platform/linux/LinuxHttp.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/PollEventLoop.h"
@@ -34,13 +33,12 @@ std::string partsFolderPath() {
     return bundle + "/Contents/Resources/Parts";
 }
 
-Services makeLinuxServices() {
+Services makeLinuxServicesWithoutHttp() {
     Services s;
     s.loop = std::make_shared<PollEventLoop>();
     s.system = std::make_shared<LinuxSystem>();
     s.shell = std::make_shared<LinuxShell>(partsFolderPath());
     s.desktop = std::make_shared<LinuxDesktop>();
-    s.http = std::make_shared<LinuxHttp>();
     // Windows without peers; the application puts Qt's in its place.
     s.ui = std::make_shared<ConsoleUi>();
     return s;
