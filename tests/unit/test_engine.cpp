@@ -315,3 +315,23 @@ TEST_F(Engine, TheApplicationsExceptionsDoNotQuitIt) {
     EXPECT_FALSE(application.quitPending());
     EXPECT_FALSE(application.hasQuit());
 }
+
+TEST_F(Engine, AFailedFrontStepQuitsWithStatusOneAndTheTickGoesOn) {
+    writeFile({{PrefKeys::suspendedApps, "Mail<|>"}});
+    const int32_t mail = world.desktop->addProcess("Mail");
+    world.desktop->setFront(mail);
+    start();
+    tick();
+    // The stop command fails; resuming still works.
+    world.shell->strict = true;
+    world.shell->on("/bin/kill -CONT");
+    world.desktop->setFront(world.desktop->addProcess("Safari"));
+    tick();
+    ASSERT_TRUE(app->hasQuit());
+    EXPECT_EQ(app->exitStatus(), 1);
+    EXPECT_EQ(EngineCycle::breatheCounter(), 2); // the breathing step still ran
+    ASSERT_FALSE(world.system->consoleLines.empty());
+    EXPECT_EQ(world.system->consoleLines.front().rfind("The front-application step failed: ", 0), 0u)
+        << world.system->consoleLines.front();
+    EXPECT_EQ(world.shell->commands.back(), "/bin/kill -CONT " + pid(world.desktop->front()));
+}
