@@ -20,10 +20,7 @@ void ConsoleUi::runModal(Window& window) {
 
 void ConsoleUi::messageBox(const std::string& message) { consoleLine(message); }
 
-void ConsoleUi::showURL(const std::string& url) {
-    if (int err = launchDetached({"/usr/bin/xdg-open", url}); err != 0)
-        consoleLine("Could not open " + url + " (errno " + std::to_string(err) + ")");
-}
+bool ConsoleUi::showURL(const std::string& url) { return showURLWithXdgOpen(url); }
 
 int ConsoleUi::textWidth(const Font& font, std::string_view text) { return fixedTextWidth(utf8::count(text), font.size); }
 

@@ -15,8 +15,8 @@ public:
     void runModal(Window& window) override;
     void messageBox(const std::string& message) override;
     void beep() override {}
-    // xdg-open, detached, with the URL as its one argument.
-    void showURL(const std::string& url) override;
+    // xdg-open (showURLWithXdgOpen).
+    bool showURL(const std::string& url) override;
     int textWidth(const Font& font, std::string_view text) override;
     int lineHeight(const Font& font) override;
     std::shared_ptr<Picture> colorIcon(int) override { return nullptr; }
