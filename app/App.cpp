@@ -7,6 +7,7 @@
 #include "app/LibraryModule.h"
 #include "app/ThreadedShell.h"
 #include "authorize/Authorize.h"
+#include "engine/EngineCycle.h"
 #include "monitor/WindowMain.h"
 #include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
@@ -29,7 +30,6 @@ namespace {
 const char* const kNeedsAdministrator = "For full functionality, Velloran must be run with administrator privileges.";
 const char* const kEngineProblem =
     "There was a problem installing the Velloran Engine.  Velloran may be improperly installed.";
-const char* const kEngineName = "VelloranEngine";
 
 // The applications Auto Configure adds, in this order.
 const char* const kBuiltInApps[] = {"iTunes", "Safari",   "Mail",    "App Store", "Preview",
@@ -46,7 +46,7 @@ const char* const kTopD =
 
 } // namespace
 
-App::App() = default;
+App::App(const ProgramConfig& program) : program_(program) {}
 
 App::~App() = default;
 
@@ -62,18 +62,36 @@ PreferencesItem& App::Pref() {
 }
 
 void App::Open() {
-    VelloranEngineIsNeeded = LibraryModule::GetSystemVersion() >= 10900 ? 1 : 0;
+    if (!program_.isEngine) VelloranEngineIsNeeded = LibraryModule::GetSystemVersion() >= 10900 ? 1 : 0;
     firstRun();
 }
 
 void App::firstRun() {
-    appStoreMode = FullMode;
+    appStoreMode = program_.isEngine ? SuspendOnlyMode : FullMode;
     pref = std::make_shared<PreferencesItem>();
-    pref->initApplicationSupportPrefFile("Velloran");
+    if (program_.isEngine) {
+        // The application's file, named by the application: the engine's
+        // executable would name a folder of its own. Read once, never written.
+        pref->readOnly = true;
+        pref->openApplicationSupportPrefFile(kApplicationProcessName, "Velloran");
+    } else {
+        pref->initApplicationSupportPrefFile("Velloran");
+    }
     excludedApps = pref->GetPrefString(PrefKeys::excludedApps, PrefDefaults::excludedApps);
     suspendedApps = pref->GetPrefString(PrefKeys::suspendedApps, PrefDefaults::suspendedApps);
     deniceValue = pref->GetPrefString(PrefKeys::deniceValue, PrefDefaults::deniceValue);
     version = pref->GetPrefNumber(PrefKeys::version, PrefDefaults::version);
+
+    if (program_.isEngine) {
+        // What the application had suspended when it started this engine.
+        currentSuspendedApps = pref->GetPrefString(PrefKeys::currentSuspendedApps, PrefDefaults::currentSuspendedApps);
+        // The first reference makes the main window; it is hidden before the
+        // event loop runs and never shown. Its timer drives the engine's cycle.
+        auto main = WindowMain::Instance();
+        main->Hide();
+        EngineCycle::Start(*main);
+        return;
+    }
 
     // Administrator rights: the keychain from 10.7 on, the preferences before.
     auto auth = Authorize::Instance();
@@ -127,6 +145,12 @@ void App::Activate() { iAmActive = 1; }
 void App::CloseEvent() {
     doKillVelloranEngine();
     if (appStoreMode != FullMode) doReniceApps();
+}
+
+void App::UnhandledException(const std::string&, const std::string&) {
+    // Start-up or a tick failed: the timer may never run again. Quitting
+    // runs the close sequence, which resumes every process.
+    if (program_.quitsOnUnhandledException) Quit(1);
 }
 
 void App::doDeniceApps() {
@@ -239,6 +263,7 @@ void App::doQuitAllApplications() {
 }
 
 void App::doLaunchVelloranEngine() {
+    if (!program_.controlsEngine) return;
     try {
         Pref().SetPrefString(PrefKeys::currentSuspendedApps, currentSuspendedApps);
         Pref().WritePrefFile();
@@ -252,14 +277,27 @@ void App::doLaunchVelloranEngine() {
 }
 
 void App::doKillVelloranEngine() {
+    if (!program_.controlsEngine) return;
     fw::Shell shell;
-    shell.Execute(std::string("/usr/bin/killall ") + kEngineName);
+    shell.Execute(std::string("/usr/bin/killall ") + kEngineProcessName);
     // killall does not wait for the engine to end: a change made, or an
     // engine started, while the old one still runs would meet it.
     auto& loop = fw::eventLoop();
     auto& desktop = fw::desktopBackend();
     const int64_t deadline = loop.nowMicros() + int64_t(kEngineStopWaitMillis) * 1000;
-    while (!desktop.userProcessesNamed(kEngineName).empty() && loop.nowMicros() < deadline) loop.yieldFor(-1, 10000);
+    while (!desktop.userProcessesNamed(kEngineProcessName).empty() && loop.nowMicros() < deadline) loop.yieldFor(-1, 10000);
+}
+
+void App::EngineWatchdog() {
+    if (!program_.watchesApplication) return;
+    bool found = false;
+    ForEachRunningApplication([&](fw::ProcessMBS& p) {
+        if (fw::EqualsCI(p.Name(), kApplicationProcessName)) found = true;
+    });
+    if (found) return;
+    if (!fw::desktopBackend().hasDisplay())
+        fw::consoleLine("No X display: the engine cannot see Velloran, so it quits");
+    Quit(0);
 }
 
 void App::AddMenuHandler(const std::string& itemName, std::function<bool()> handler) {

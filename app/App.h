@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ProgramConfig.h"
 #include "platform/Application.h"
 
 class PreferencesItem;
@@ -18,8 +19,12 @@ public:
     // appStoreMode. StoreBuildMode is never set by these builds.
     enum : int32_t { FullMode = 0, StoreBuildMode = 1, SuspendOnlyMode = 2 };
 
-    App();
+    // program: which of the two programs this object serves.
+    explicit App(const ProgramConfig& program = ProgramConfig::Application());
     ~App() override;
+
+    // What this program does differently (the application or the engine).
+    const ProgramConfig& program() const { return program_; }
 
     // The application object in force; NilObjectException when there is none.
     static App& Instance();
@@ -53,6 +58,8 @@ public:
     void Deactivate() override;
     void Activate() override;
     void CloseEvent() override;
+    // In the engine, an exception that escaped a handler quits with status 1.
+    void UnhandledException(const std::string& what, const std::string& message) override;
 
     // The start-up, run by Open.
     virtual void firstRun();
@@ -87,10 +94,15 @@ public:
     // Asks, and on "Yes" asks every other application to quit, then itself.
     virtual void doQuitAllApplications();
     // Hands currentSuspendedApps over through the preferences file and starts
-    // the engine; on failure tells the user and quits.
+    // the engine; on failure tells the user and quits. Nothing in the engine.
     virtual void doLaunchVelloranEngine();
     // Stops the engine and waits (at most 2 seconds) until it has gone.
+    // Nothing in the engine.
     virtual void doKillVelloranEngine();
+    // The engine's watch on the application, the first step of its tick: once
+    // no application of this user is named "Velloran" (whole name, any letter
+    // case), it quits (status 0). Nothing in the application.
+    virtual void EngineWatchdog();
 
     // The preferences store; NilObjectException while there is none.
     PreferencesItem& Pref();
@@ -113,6 +125,7 @@ protected:
     void QuitRefused() override;
 
 private:
+    const ProgramConfig& program_;
     // The monitor timer's mode when the quit began, for a quit that is refused.
     int monitorMode_ = 0;
 };

@@ -22,16 +22,27 @@ void installOwnQuit(Application* app, const std::shared_ptr<bool>& alive) {
             if (*alive) app->Quit();
         });
 }
+
+// An exception that escapes a handler reaches the application in force.
+void installUnhandledException() {
+    EventLoop::setUnhandledExceptionHook([](const std::string& what, const std::string& message) {
+        if (currentApp) currentApp->UnhandledException(what, message);
+    });
+}
 } // namespace
 
 Application::Application() {
     currentApp = this;
     installOwnQuit(this, alive_);
+    installUnhandledException();
 }
 
 Application::~Application() {
     *alive_ = false;
-    if (currentApp == this) currentApp = nullptr;
+    if (currentApp == this) {
+        currentApp = nullptr;
+        EventLoop::setUnhandledExceptionHook(nullptr);
+    }
 }
 
 Application* Application::current() { return currentApp; }
@@ -62,8 +73,10 @@ bool Application::runMenuHandler(const std::string& itemName) {
     return handler();
 }
 
-void Application::Quit() {
-    if (quitPending_ || quit_) return;
+void Application::Quit(int exitStatus) {
+    if (quit_) return;
+    if (exitStatus > exitStatus_) exitStatus_ = exitStatus;
+    if (quitPending_) return;
     quitPending_ = true;
     // Only the main loop handles a quit, never a waiting loop's pump or a
     // modal loop: it waits until they have returned.
@@ -96,6 +109,7 @@ void Application::runQuit() {
     if (closeWindowsForQuit()) {
         quitPending_ = false;
         quitting_ = false;
+        exitStatus_ = 0;
         EventLoop::dispatch("QuitRefused of the application", [this] { QuitRefused(); });
         return;
     }

@@ -41,11 +41,17 @@ public:
     virtual void Deactivate() {
         if (onDeactivate) onDeactivate();
     }
+    // An exception escaped an event handler (it was written to the console
+    // already and goes no further): what ran, and the exception's text.
+    virtual void UnhandledException(const std::string& what, const std::string& message) {
+        if (onUnhandledException) onUnhandledException(what, message);
+    }
     std::function<void()> onOpen;
     std::function<void()> onClose;
     std::function<void()> onEnableMenuItems;
     std::function<void()> onActivate;
     std::function<void()> onDeactivate;
+    std::function<void(const std::string&, const std::string&)> onUnhandledException;
 
     // Start-up's last step: the Open event, then the main event loop until quit.
     void Run();
@@ -65,7 +71,12 @@ public:
     // visible ones first, then hidden ones, each CancelClose(true) and then
     // closed before the next is asked; a refusal cancels the quit. Last the
     // application's Close event runs and the event loop stops.
-    void Quit();
+    //
+    // exitStatus: what the program's main returns once the loop has ended; a
+    // failure's status is kept when another request comes while one is
+    // pending, and a refused quit forgets it.
+    void Quit(int exitStatus = 0);
+    int exitStatus() const { return exitStatus_; }
     bool quitPending() const { return quitPending_; }
     // The quit protocol has run to its end.
     bool hasQuit() const { return quit_; }
@@ -93,6 +104,7 @@ private:
     bool quitPending_ = false;
     bool quitting_ = false;
     bool quit_ = false;
+    int exitStatus_ = 0;
     std::vector<const Window*> asking_; // close checks running, innermost last
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -43,6 +43,9 @@ public:
     // The running applications, the program's own process first. A fresh
     // snapshot at every call.
     virtual std::vector<DesktopProcess> applications() = 0;
+    // Whether a display is there to show other applications: without one
+    // only the own process is listed and the front never changes.
+    virtual bool hasDisplay() const { return true; }
     // One application by process id; nothing when it is gone or is no application.
     virtual std::optional<DesktopProcess> application(int32_t pid) = 0;
     // Whether the process still runs, any process of the machine (a cursor

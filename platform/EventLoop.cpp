@@ -94,6 +94,28 @@ struct DepthGuard {
 } // namespace
 
 int EventLoop::handlerDepth() { return depth; }
+
+namespace {
+EventLoop::UnhandledExceptionHook& unhandledHook() {
+    static EventLoop::UnhandledExceptionHook hook;
+    return hook;
+}
+
+void unhandled(const std::string& what, const std::string& line, const std::string& message) {
+    consoleLine(line);
+    auto hook = unhandledHook(); // the hook may replace itself
+    if (!hook) return;
+    try {
+        hook(what, message);
+    } catch (const HarnessFailure&) {
+        throw;
+    } catch (...) {
+        consoleLine("Unhandled exception in the handler of unhandled exceptions");
+    }
+}
+} // namespace
+
+void EventLoop::setUnhandledExceptionHook(UnhandledExceptionHook hook) { unhandledHook() = std::move(hook); }
 EventLoop::NestedScope::NestedScope() { ++depth; }
 EventLoop::NestedScope::~NestedScope() { leaveHandlerLevel(); }
 
@@ -104,11 +126,11 @@ void EventLoop::dispatch(const std::string& what, const std::function<void()>& f
     } catch (const HarnessFailure&) {
         throw;
     } catch (const RuntimeException& e) {
-        consoleLine(std::string("Unhandled ") + e.kind() + " in " + what + ": " + e.what());
+        unhandled(what, std::string("Unhandled ") + e.kind() + " in " + what + ": " + e.what(), e.what());
     } catch (const std::exception& e) {
-        consoleLine("Unhandled exception in " + what + ": " + e.what());
+        unhandled(what, "Unhandled exception in " + what + ": " + e.what(), e.what());
     } catch (...) {
-        consoleLine("Unhandled exception in " + what);
+        unhandled(what, "Unhandled exception in " + what, "");
     }
 }
 

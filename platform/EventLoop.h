@@ -47,8 +47,15 @@ public:
     bool isArmed(const Timer* timer) const;
 
     // Runs fn as an event handler: an exception that escapes it is written as
-    // one console line and goes no further.
+    // one console line, handed to the unhandled-exception hook, and goes no
+    // further.
     static void dispatch(const std::string& what, const std::function<void()>& fn);
+    // Called (after the console line) with the handler's description and the
+    // exception's text for every exception that escapes a handler, so that a
+    // program can decide to quit on it. Null: nothing more happens. What
+    // escapes the hook itself is dropped.
+    using UnhandledExceptionHook = std::function<void(const std::string& what, const std::string& message)>;
+    static void setUnhandledExceptionHook(UnhandledExceptionHook hook);
 
     // How many event handlers (and modal loops) are running on the stack: 1
     // inside a handler that the loop itself dispatched, more inside a nested

@@ -164,7 +164,7 @@ bool PreferencesItem::keepUnreadableAside() {
 }
 
 void PreferencesItem::WritePrefFile() {
-    if (!prefFile) return;
+    if (!prefFile || readOnly) return;
     // Writing now would destroy the file that could not be read.
     if (keepUnreadable_ && !keepUnreadableAside()) return;
     try {

@@ -40,7 +40,8 @@ public:
     virtual void SetPrefDouble(const std::string& name, double value);
     virtual void SetPrefNumber(const std::string& name, int32_t value);
     virtual void SetPrefString(const std::string& name, const std::string& value);
-    // Replaces the file whole with the store's entries; never raises.
+    // Replaces the file whole with the store's entries; never raises. A
+    // read-only store writes nothing.
     virtual void WritePrefFile();
     virtual std::string decode(const std::string& text);
     virtual std::string encode(const std::string& text);
@@ -78,6 +79,8 @@ public:
     std::string MacType;
     std::string MacCreator;
     std::shared_ptr<fw::FolderItem> applicationSupportPrefFolder;
+    // A snapshot of a file another program owns: changes stay in memory.
+    bool readOnly = false;
 
 protected:
     // Index of the first entry whose name matches; -1 when none does.

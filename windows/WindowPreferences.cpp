@@ -27,14 +27,15 @@ const std::vector<std::string> kApplicationExclusions = {
     "Ulvarengine",   "iTunes Helper",  "Safari Web Content", "Pendrelengine",  "VelloranEngine",
     "Wistorengine",  "Velloran",       "Velloran"};
 
-// The first 18 of the application's, then this application three times.
+// The first 18 of the application's, then this application three times, and
+// the engine itself: suspending the engine from its own menu would freeze it
+// with the applications it holds stopped.
 const std::vector<std::string> kEngineExclusions = [] {
     std::vector<std::string> names(kApplicationExclusions.begin(), kApplicationExclusions.begin() + 18);
     names.insert(names.end(), 3, "Velloran");
+    names.push_back("VelloranEngine");
     return names;
 }();
-
-const std::vector<std::string>* exclusionsInUse = &kApplicationExclusions;
 
 // A name that could not stand in the comma-joined process list or in an
 // application list as one entry of its own.
@@ -47,7 +48,8 @@ bool offerable(const std::string& name) {
 }
 
 bool excluded(const std::string& name) {
-    for (const auto& entry : *exclusionsInUse)
+    const auto& exclusions = App::Instance().program().isEngine ? kEngineExclusions : kApplicationExclusions;
+    for (const auto& entry : exclusions)
         if (fw::EqualsCI(entry, name)) return true;
     return false;
 }
@@ -72,8 +74,6 @@ std::shared_ptr<WindowPreferences> WindowPreferences::Instance() { return fw::Wi
 const std::vector<std::string>& WindowPreferences::SystemProcessExclusions() { return kApplicationExclusions; }
 
 const std::vector<std::string>& WindowPreferences::EngineProcessExclusions() { return kEngineExclusions; }
-
-void WindowPreferences::UseProcessExclusions(const std::vector<std::string>& names) { exclusionsInUse = &names; }
 
 void WindowPreferences::Layout() {
     setTitle("Velloran Preferences");

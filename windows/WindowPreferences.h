@@ -26,11 +26,10 @@ public:
     // processes, this application, its engine and the engines of the maker's
     // other products. Whole names, compared ignoring letter case.
     static const std::vector<std::string>& SystemProcessExclusions();
-    // The engine program's shorter form: it offers the engines.
+    // The engine program's form, which getProcessNames applies there: it
+    // offers the engines of the maker's other products, never itself or the
+    // application.
     static const std::vector<std::string>& EngineProcessExclusions();
-    // Chooses the list getProcessNames applies in this program (the
-    // application's unless the program says otherwise at start-up).
-    static void UseProcessExclusions(const std::vector<std::string>& names);
 
     // Control accessors.
     std::shared_ptr<fw::Listbox> ListboxExcludedApps() const;

@@ -27,7 +27,7 @@ public:
     LinuxDesktop(const LinuxDesktop&) = delete;
     LinuxDesktop& operator=(const LinuxDesktop&) = delete;
 
-    bool hasDisplay() const;
+    bool hasDisplay() const override;
     // The process owning _NET_ACTIVE_WINDOW right now; 0 when none.
     int32_t activeWindowProcess();
 

@@ -4,9 +4,8 @@
 
 #include <string>
 
+#include "platform/linux/ConsoleUi.h"
 #include "platform/linux/LinuxDesktop.h"
-#include "platform/linux/LinuxHttp.h"
-#include "platform/linux/LinuxKeychain.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/PollEventLoop.h"
@@ -34,14 +33,14 @@ std::string partsFolderPath() {
     return bundle + "/Contents/Resources/Parts";
 }
 
-Services makeLinuxServices() {
+Services makeLinuxServicesWithoutHttp() {
     Services s;
     s.loop = std::make_shared<PollEventLoop>();
     s.system = std::make_shared<LinuxSystem>();
     s.shell = std::make_shared<LinuxShell>(partsFolderPath());
     s.desktop = std::make_shared<LinuxDesktop>();
-    s.http = std::make_shared<LinuxHttp>();
-    s.keychain = std::make_shared<LinuxKeychain>();
+    // Windows without peers; the application puts Qt's in its place.
+    s.ui = std::make_shared<ConsoleUi>();
     return s;
 }
 

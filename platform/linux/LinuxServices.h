@@ -15,7 +15,12 @@ std::string runningBundlePath();
 // stand-ins (the build's when the program runs from no bundle).
 std::string partsFolderPath();
 
-// Builds the Linux services; the programs install them at start-up.
+// Builds the Linux services (the console's user interface, windows without
+// peers); the programs install them at start-up.
 Services makeLinuxServices();
+// The same without the HTTP client and the keychain, for a program that never checks for
+// updates (the engine shows no menu): libcurl and its libraries stay out of
+// its memory.
+Services makeLinuxServicesWithoutHttp();
 
 } // namespace fw::linux_backend

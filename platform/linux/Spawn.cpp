@@ -142,4 +142,10 @@ int launchDetachedWatched(const std::vector<std::string>& argv, int watchMillis,
     return err;
 }
 
+bool showURLWithXdgOpen(const std::string& url) {
+    int status = -1;
+    if (launchDetachedWatched({"/usr/bin/xdg-open", url}, kShowURLWatchMillis, &status) != 0) return false;
+    return status <= 0;
+}
+
 } // namespace fw::linux_backend

@@ -32,4 +32,11 @@ int launchDetached(const std::vector<std::string>& argv);
 // start (status untouched).
 int launchDetachedWatched(const std::vector<std::string>& argv, int watchMillis, int* status);
 
+// Hands the URL to xdg-open, as one argument of its own (nothing in it
+// reaches a shell). xdg-open may run as long as the browser it starts: a
+// failure is what it reports within kShowURLWatchMillis; still running then
+// counts as success. False when it could not start or reported a failure.
+inline constexpr int kShowURLWatchMillis = 750;
+bool showURLWithXdgOpen(const std::string& url);
+
 } // namespace fw::linux_backend

@@ -188,14 +188,7 @@ void QtUi::messageBox(const std::string& message) {
 
 void QtUi::beep() { QApplication::beep(); }
 
-bool QtUi::showURL(const std::string& url) {
-    // The URL is one argument of its own: nothing in it reaches a shell.
-    // xdg-open may run as long as the browser it starts: a failure is what
-    // it reports within the watch.
-    int status = -1;
-    if (linux_backend::launchDetachedWatched({"/usr/bin/xdg-open", url}, kShowURLWatchMillis, &status) != 0) return false;
-    return status <= 0;
-}
+bool QtUi::showURL(const std::string& url) { return linux_backend::showURLWithXdgOpen(url); }
 
 int QtUi::textWidth(const Font& font, std::string_view text) {
     QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));

@@ -39,10 +39,8 @@ public:
     void runModal(Window& window) override;
     void messageBox(const std::string& message) override;
     void beep() override;
+    // xdg-open (linux_backend::showURLWithXdgOpen).
     bool showURL(const std::string& url) override;
-    // How long showURL waits for the handler's verdict before it takes the
-    // handler's still running as success.
-    static constexpr int kShowURLWatchMillis = 750;
     int textWidth(const Font& font, std::string_view text) override;
     int lineHeight(const Font& font) override;
     std::shared_ptr<Picture> colorIcon(int number) override;

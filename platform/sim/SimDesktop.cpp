@@ -50,14 +50,14 @@ std::vector<DesktopProcess> SimDesktop::applications() {
     std::vector<DesktopProcess> out;
     for (int32_t pid : order_) {
         const SimProcess& p = procs_.at(pid);
-        if (p.application || pid == ownPid_) out.push_back({p.pid, p.name, p.path});
+        if ((p.application && display) || pid == ownPid_) out.push_back({p.pid, p.name, p.path});
     }
     return out;
 }
 
 std::optional<DesktopProcess> SimDesktop::application(int32_t pid) {
     auto it = procs_.find(pid);
-    if (it == procs_.end() || (!it->second.application && pid != ownPid_)) return std::nullopt;
+    if (it == procs_.end() || ((!it->second.application || !display) && pid != ownPid_)) return std::nullopt;
     return DesktopProcess{it->second.pid, it->second.name, it->second.path};
 }
 
@@ -74,7 +74,7 @@ std::vector<int32_t> SimDesktop::userProcessesNamed(const std::string& name) {
     return out;
 }
 
-int32_t SimDesktop::frontProcess() { return procs_.count(front_) ? front_ : ownPid_; }
+int32_t SimDesktop::frontProcess() { return display && procs_.count(front_) ? front_ : ownPid_; }
 
 bool SimDesktop::isVisible(int32_t pid) {
     auto it = procs_.find(pid);

@@ -47,6 +47,10 @@ public:
     // process some time after it was told to go.
     std::function<void(const std::string&)> onNamedQuery;
 
+    // Without a display, as on Linux, only the own process is listed and it
+    // is the front one.
+    bool display = true;
+
     KeyboardState keys;
     bool periodDown = false;
     uint64_t idleNanos = 0;
@@ -79,6 +83,7 @@ public:
 
     // DesktopBackend
     std::vector<DesktopProcess> applications() override;
+    bool hasDisplay() const override { return display; }
     std::optional<DesktopProcess> application(int32_t pid) override;
     bool isRunning(int32_t pid) override;
     // Every process of that exact name, application or not (all belong to the user).

@@ -1,6 +1,5 @@
 #include "platform/sim/SimUi.h"
 
-#include <cmath>
 #include <typeinfo>
 
 #include "platform/EventLoop.h"
@@ -15,11 +14,6 @@
 namespace fw::sim {
 
 SimUi::~SimUi() = default;
-
-int SimUi::width(size_t characters, int size) {
-    if (size == 0) size = 12;
-    return int(std::lround(double(characters) * size * 0.6));
-}
 
 int SimUi::textWidth(const Font& font, std::string_view text) { return width(utf8::count(text), font.size); }
 

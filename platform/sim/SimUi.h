@@ -3,16 +3,15 @@
 // the test fills beforehand; a modal left without an answer fails at once with
 // a HarnessFailure naming the window and its buttons, instead of blocking.
 //
-// Text metrics are a fixed rule a test can compute (size 0 counts as 12):
-//   width of a text = round(characters * size * 0.6)   (font name, bold and
-//                                                        italic don't matter)
-//   line height     = size + 4
+// Text metrics are the fixed rule of FixedTextMetrics.h, which a test can
+// compute.
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/FixedTextMetrics.h"
 #include "platform/UiBackend.h"
 
 namespace fw::sim {
@@ -72,8 +71,8 @@ public:
     bool statusItemsAvailable() override { return trayAvailable; }
 
     // The rule above, for tests to compute expectations with.
-    static int width(size_t characters, int size);
-    static int height(int size) { return (size == 0 ? 12 : size) + 4; }
+    static int width(size_t characters, int size) { return fixedTextWidth(characters, size); }
+    static int height(int size) { return fixedLineHeight(size); }
 
 private:
     void apply(const Answer& answer, Window& window);

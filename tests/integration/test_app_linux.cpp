@@ -1,7 +1,7 @@
 // The application object's operations on the Linux backend for real: the
 // test's own Xvfb with openbox, its own test clients, real renice, stop and
-// continue signals read back from /proc, the top stand-in and the engine
-// stand-in of the build's bundle.
+// continue signals read back from /proc, the top stand-in and the engine of
+// the build's bundle.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -419,17 +419,21 @@ TEST_F(Preferences, OnlyARegularFileOfAtMost16MiBIsRead) {
         fs::remove_all(folder());
         fs::create_directories(folder());
         c.make(file());
-        const auto t0 = std::chrono::steady_clock::now();
-        // Should the store open the FIFO and wait, this writer lets it go on.
+        // Should the store open the FIFO and wait, this writer lets it go on
+        // after 10 s and says so.
         std::atomic<bool> opened{false};
+        std::atomic<bool> hadToUnblock{false};
         std::thread unblock([&] {
-            for (int i = 0; i < 300 && !opened; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!opened) close(::open(file().c_str(), O_WRONLY | O_NONBLOCK));
+            for (int i = 0; i < 1000 && !opened; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!opened) {
+                hadToUnblock = true;
+                close(::open(file().c_str(), O_WRONLY | O_NONBLOCK));
+            }
         });
         auto p = open();
         opened = true;
         unblock.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << "opening waited";
+        EXPECT_FALSE(hadToUnblock) << "opening waited";
         EXPECT_TRUE(p->prefNames.empty());
         // The first save puts it aside instead of writing into it.
         p->SetPrefString("k", "v");

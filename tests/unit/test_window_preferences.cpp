@@ -96,16 +96,18 @@ TEST_F(PreferencesTest, AddMenusOfferWholeRunningNamesInCursorOrderLessTheExclud
     }
 }
 
-TEST_F(PreferencesTest, TheEngineOffersTheEnginesTheApplicationLeavesOut) {
-    for (const char* name : {"VelloranEngine", "Pendrelengine", "Wistorengine", "Corvelengine", "Velloran"})
+TEST_F(PreferencesTest, TheEngineOffersTheEnginesTheApplicationLeavesOutButNeverItselfOrTheApplication) {
+    for (const char* name : {"VelloranEngine", "Pendrelengine", "Wistorengine", "Corvelengine", "Velloran", "velloranengine"})
         world.desktop->addProcess(name);
     auto w = open();
     EXPECT_EQ(w->getProcessNames(), "");
-    WindowPreferences::UseProcessExclusions(WindowPreferences::EngineProcessExclusions());
-    EXPECT_EQ(w->getProcessNames(), "VelloranEngine,Pendrelengine,Wistorengine");
-    WindowPreferences::UseProcessExclusions(WindowPreferences::SystemProcessExclusions());
+    w->Close();
+    auto pref = app->pref;
+    app = std::make_unique<App>(ProgramConfig::Engine());
+    app->pref = pref;
+    EXPECT_EQ(open()->getProcessNames(), "Pendrelengine,Wistorengine");
     EXPECT_EQ(WindowPreferences::SystemProcessExclusions().size(), 23u);
-    EXPECT_EQ(WindowPreferences::EngineProcessExclusions().size(), 21u);
+    EXPECT_EQ(WindowPreferences::EngineProcessExclusions().size(), 22u);
 }
 
 TEST_F(PreferencesTest, AddingASuspendedApplicationStopsEveryProcessOfItAtOnceAndRestartsTheEngine) {

@@ -1,0 +1,23 @@
+// VelloranEngine: started by Velloran from its bundle, it keeps the configured
+// applications suspended while they are in the background and quits once
+// Velloran has gone. No window of its own, no Qt: the model's windows and the
+// poll loop over the Linux services.
+#include "app/App.h"
+#include "app/ProgramConfig.h"
+#include "platform/Services.h"
+#include "platform/UiBackend.h"
+#include "platform/linux/LinuxServices.h"
+
+int main() {
+    // No HTTP: the update check is a menu command, and the engine shows no
+    // menu; leaving libcurl out keeps its resident memory small.
+    fw::installServices(fw::linux_backend::makeLinuxServicesWithoutHttp());
+    int status = 0;
+    {
+        App app(ProgramConfig::Engine());
+        app.Run();
+        status = app.exitStatus();
+    }
+    fw::uiBackend().discardWindows();
+    return status;
+}
