@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,8 +29,18 @@ const std::string kBanner =
 struct ToolRun {
     int status = -1;          // exit status, or -1 when the child did not exit normally
     long peakKiB = 0;         // the kernel's peak resident set of the finished child
+    long anonymousKiB = -1;   // its anonymous memory as it exits, counted page by page
     std::string out, err;
 };
+
+// The Anonymous line of /proc/PID/smaps_rollup: the page tables walked, not
+// the kernel's running counters (those lag by up to a batch of pages per CPU).
+long anonymousKiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Anonymous:", 0) == 0) return std::atol(line.c_str() + 10);
+    return -1;
+}
 
 // The child's exit status when it could not put a /proc/meminfo of the
 // test's own in place: that needs a mount namespace, so root.
@@ -83,19 +94,34 @@ ToolRun runTool(std::vector<std::string> args, std::optional<rlim_t> addressSpac
         if (meminfo && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                         mount(meminfoPath.c_str(), "/proc/meminfo", nullptr, MS_BIND, nullptr) != 0))
             _exit(kNoMountNamespace);
+        // Traced, so that the test can look at its memory as it exits.
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         execv(kTool.c_str(), argv.data());
         _exit(127);
     }
     close(out[1]);
     close(err[1]);
     ToolRun run;
-    // The tool prints far less than a pipe holds, so reading one pipe to its
-    // end before the other cannot block it.
-    run.out = drain(out[0]);
-    run.err = drain(err[0]);
     int wstatus = 0;
     rusage usage{};
     wait4(pid, &wstatus, 0, &usage);
+    if (WIFSTOPPED(wstatus)) { // at its exec
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+        ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+        for (;;) {
+            wait4(pid, &wstatus, 0, &usage);
+            if (!WIFSTOPPED(wstatus)) break;
+            int signal = WSTOPSIG(wstatus);
+            if (wstatus >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+                run.anonymousKiB = anonymousKiB(pid);
+                signal = 0;
+            }
+            ptrace(PTRACE_CONT, pid, nullptr, signal);
+        }
+    }
+    // The tool prints far less than a pipe holds: it never waited for us.
+    run.out = drain(out[0]);
+    run.err = drain(err[0]);
     if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
     run.peakKiB = usage.ru_maxrss;
     if (!meminfoPath.empty()) unlink(meminfoPath.c_str());
@@ -104,10 +130,11 @@ ToolRun runTool(std::vector<std::string> args, std::optional<rlim_t> addressSpac
 
 }  // namespace
 
-// What the block adds to the tool's peak resident set: the peak less that of
-// a run that writes nothing. Runs differ by some pages: 256 KiB of slack.
-constexpr long kSlackKiB = 256;
-long blockKiB(const ToolRun& run) { return run.peakKiB - runTool({"0"}).peakKiB; }
+// What the block adds to the tool's memory: its anonymous memory as it exits
+// less that of a run that writes nothing. Only pages really written count;
+// runs differ by a few pages of heap and stack.
+constexpr long kSlackKiB = 64;
+long blockKiB(const ToolRun& run) { return run.anonymousKiB - runTool({"0"}).anonymousKiB; }
 
 TEST(Ramsweep, PrintsExactlyTheBannerAndWritesEveryPageOfTheBlock) {
     ToolRun run = runTool({"65536"});
