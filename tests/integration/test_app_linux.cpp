@@ -133,8 +133,8 @@ TEST_F(AppLinux, UnHideShowsAnIconifiedClientWithoutChangingTheFrontWindow) {
 }
 
 TEST_F(AppLinux, TopListsTheBurningClientFirst) {
-    // Two burning threads: busier than any single-threaded process beside the test.
-    const pid_t burner = client("Burner", {"--burn", "2"});
+    // Four burning threads: busier than any single- or two-threaded process beside the test.
+    const pid_t burner = client("Burner", {"--burn", "4"});
     const std::string text = app_->doTop();
     // Ten rows of the second sample, busiest first; a terminal's line ends.
     std::istringstream rows(text);

@@ -533,9 +533,9 @@ TEST_F(DesktopTest, ALostDisplayConnectionDoesNotEndTheProgram) {
 }
 
 TEST_F(DesktopTest, TopListsTheBurningClientFirst) {
-    // Two burning threads: busier than any single-threaded process (a
-    // compiler, say) that shares the machine with the test.
-    pid_t burner = client("Burner", {"--burn", "2"});
+    // Four burning threads: busier than any single-threaded process (a
+    // compiler, say) or two-threaded one that shares the machine with the test.
+    pid_t burner = client("Burner", {"--burn", "4"});
     auto r = sh(kParts + "/top -l 2 -n 11 -o cpu -stats pid,command,cpu -user `/usr/bin/whoami`");
     ASSERT_EQ(r.status, 0) << r.output;
     // The second sample: after its column header, the busiest process first.
@@ -552,7 +552,7 @@ TEST_F(DesktopTest, TopListsTheBurningClientFirst) {
     // By rank, not by a fixed share a loaded machine may not give it.
     EXPECT_EQ(ranked[0].first, burner) << r.output;
     EXPECT_GT(ranked[0].second, ranked[1].second) << r.output;
-    EXPECT_LT(ranked[0].second, 250.0) << r.output;
+    EXPECT_LT(ranked[0].second, 450.0) << r.output;
 
     auto bad = sh(kParts + "/top -user");
     EXPECT_NE(bad.output.find("/usr/bin/top usage:"), std::string::npos);
