@@ -1,7 +1,8 @@
 #pragma once
 // A simulated world with the application object in it, its preferences store
 // on the world's own Application Support folder, and the engine not needed
-// unless a test says so.
+// unless a test says so; as a fixture, or as a world a table test makes for
+// each of its cases.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,9 +13,8 @@
 #include "platform/sim/SimWorld.h"
 #include "prefs/PreferencesItem.h"
 
-class AppFixture : public ::testing::Test {
-protected:
-    AppFixture() {
+struct AppWorld {
+    AppWorld() {
         app = std::make_unique<App>();
         app->pref = std::make_shared<PreferencesItem>();
         app->pref->initApplicationSupportPrefFile("Velloran");
@@ -44,3 +44,5 @@ protected:
     std::unique_ptr<App> app;
     const int32_t own = 100; // the simulated desktop's own process, named Velloran
 };
+
+class AppFixture : public ::testing::Test, public AppWorld {};
