@@ -3,6 +3,7 @@
 //   --class NAME     the class name (default: the program's file name, as
 //                    when a bundle's executable is started without arguments)
 //   --burn N         N extra threads that burn CPU
+//   --threads N      N extra threads that only wait
 //   --refuse-close   ignore WM_DELETE_WINDOW (default: exit on it)
 //   --dock           mark the window as a dock (panels are no applications)
 //   --desktop        mark the window as the desktop
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,13 +28,14 @@
 
 int main(int argc, char** argv) {
     std::string cls;
-    int burn = 0;
+    int burn = 0, idleThreads = 0;
     bool refuse = false, noPid = false, unmapped = false, override = false;
     std::string type, marker;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--class" && i + 1 < argc) cls = argv[++i];
         else if (a == "--burn" && i + 1 < argc) burn = std::atoi(argv[++i]);
+        else if (a == "--threads" && i + 1 < argc) idleThreads = std::atoi(argv[++i]);
         else if (a == "--refuse-close") refuse = true;
         else if (a == "--dock") type = "_NET_WM_WINDOW_TYPE_DOCK";
         else if (a == "--desktop") type = "_NET_WM_WINDOW_TYPE_DESKTOP";
@@ -85,6 +88,10 @@ int main(int argc, char** argv) {
         burners.emplace_back([&] {
             volatile unsigned long x = 0;
             while (!stop) x = x + 1;
+        });
+    for (int i = 0; i < idleThreads; ++i)
+        burners.emplace_back([&] {
+            while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         });
     bool announced = false;
     for (;;) {
