@@ -359,11 +359,14 @@ void WindowMain::RefreshSuspendedApplicationsList() {
     area->setText(kSuspendedHeader);
     std::string table = kSuspendedHeader + cr;
     std::string found;
-    ForEachRunningApplication([&](fw::ProcessMBS& p) {
-        if (!AppNameList::Contains(snapshot, p.Name())) return;
-        table += lSuspendedRow(p.ProcessID(), p.Name()) + cr;
-        found = AppNameList::Append(found, p.Name());
-    });
+    // With nothing recorded there is nothing to look for: no walk.
+    if (!snapshot.empty()) {
+        ForEachRunningApplication([&](fw::ProcessMBS& p) {
+            if (!AppNameList::Contains(snapshot, p.Name())) return;
+            table += lSuspendedRow(p.ProcessID(), p.Name()) + cr;
+            found = AppNameList::Append(found, p.Name());
+        });
+    }
     app.currentSuspendedApps = found;
     area->setText(table);
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,6 +61,12 @@ void PollEventLoop::run() {
 
 void PollEventLoop::yieldFor(int fd, int maxMicros) {
     if (maxMicros < 0) maxMicros = 0;
+    // Waiting for nothing is a turn for the other runnable programs: a sleep
+    // of zero would still go through the timer (and its slack).
+    if (fd < 0 && maxMicros == 0) {
+        sched_yield();
+        return;
+    }
     timespec ts{maxMicros / 1000000, long(maxMicros % 1000000) * 1000};
     if (fd >= 0) {
         pollfd p{fd, POLLIN, 0};

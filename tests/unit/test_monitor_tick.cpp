@@ -206,7 +206,9 @@ TEST_F(MonitorTest, AFailedCheckRestoresEveryApplicationAndQuits) {
 
 TEST_F(MonitorTest, AFailureOutsideTheCheckEndsTheMonitor) {
     app->appStoreMode = App::SuspendOnlyMode;
+    app->currentSuspendedApps = "Mail<|>";
     open();
+    // The walk of the suspended-list refresh fails.
     world.desktop->onCursorStep = [](int) { throw std::runtime_error("cursor failed"); };
     tick();
     EXPECT_EQ(main->TimerMain()->Mode(), fw::Timer::ModeOff);
@@ -408,4 +410,13 @@ TEST_F(MonitorTest, TheTableOfSuspendedApplicationsIsRebuiltFromThoseThatRun) {
     tick();
     EXPECT_EQ(app->currentSuspendedApps, "Gone<|>");
     EXPECT_NE(main->TextAreaSuspendedApplications()->Text().find("TextEdit"), std::string::npos);
+
+    // Nothing recorded: the header alone, and no walk over the processes.
+    main->Show();
+    app->currentSuspendedApps = "";
+    int steps = 0;
+    world.desktop->onCursorStep = [&](int) { ++steps; };
+    tick();
+    EXPECT_EQ(main->TextAreaSuspendedApplications()->Text(), "PID       Process" + cr);
+    EXPECT_EQ(steps, 0);
 }
