@@ -3,21 +3,11 @@
 // keyboard, idle and CPU-tick queries.
 #include <benchmark/benchmark.h>
 
-#include <X11/Xlib.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
-#include <string>
 #include <thread>
-#include <vector>
 
-#include "tests/helpers/spawn.h"
-#include "tests/helpers/xvfb.h"
+#include "bench/client_display.h"
 #include "platform/DarwinVMStatisticsMBS.h"
 #include "platform/Keyboard.h"
 #include "platform/MacGlobalIdleTimeMBS.h"
@@ -27,31 +17,12 @@
 
 namespace {
 
-std::vector<pid_t> g_started;
-
-pid_t start(std::vector<std::string> args, const std::string& display) {
-    const pid_t pid = testhelp::spawnQuiet(std::move(args), {"DISPLAY=" + display, "PATH=/usr/bin:/bin"});
-    g_started.push_back(pid);
-    return pid;
-}
-
-std::string startDisplay() {
-    const testhelp::Xvfb x = testhelp::startXvfb();
-    if (x.pid > 0) g_started.push_back(x.pid);
-    return x.display;
-}
-
 struct Fixture {
+    benchhelp::ClientDisplay clients{50};
     std::shared_ptr<fw::linux_backend::LinuxDesktop> desktop;
     Fixture() {
-        std::string display = startDisplay();
-        if (display.empty()) return;
-        start({"/usr/bin/openbox", "--sm-disable"}, display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        for (int i = 0; i < 50; ++i)
-            start({VELLORAN_BINARY_DIR "/tests/desktop_test_client", "--class", "Client" + std::to_string(i)},
-                  display);
-        desktop = std::make_shared<fw::linux_backend::LinuxDesktop>(display);
+        if (clients.display().empty()) return;
+        desktop = std::make_shared<fw::linux_backend::LinuxDesktop>(clients.display());
         fw::Services s;
         s.desktop = desktop;
         fw::installServices(s);
@@ -62,10 +33,6 @@ struct Fixture {
     ~Fixture() {
         fw::installServices({});
         desktop.reset();
-        for (pid_t p : g_started) {
-            ::kill(p, SIGKILL);
-            ::waitpid(p, nullptr, 0);
-        }
     }
 };
 
@@ -115,9 +82,5 @@ BENCHMARK(BM_TickQueries)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchhelp::runBenchmarks(argc, argv, [] { fixture(); });
 }

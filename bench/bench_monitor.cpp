@@ -7,20 +7,17 @@
 // counted apart). The windows are the headless model: no Qt drawing counted.
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "app/App.h"
 #include "app/AppNameList.h"
+#include "bench/client_display.h"
 #include "monitor/WindowMain.h"
 #include "platform/Services.h"
 #include "platform/linux/LinuxDesktop.h"
@@ -29,8 +26,6 @@
 #include "platform/linux/PollEventLoop.h"
 #include "platform/sim/SimUi.h"
 #include "prefs/PreferencesItem.h"
-#include "tests/helpers/spawn.h"
-#include "tests/helpers/xvfb.h"
 
 namespace {
 
@@ -46,27 +41,19 @@ double childrenCpuSeconds() {
 }
 
 struct Fixture {
-    std::vector<pid_t> started;
+    benchhelp::ClientDisplay clients{kClients};
     std::string config;
     std::unique_ptr<App> app;
     std::shared_ptr<WindowMain> main;
 
     Fixture() {
-        const testhelp::Xvfb x = testhelp::startXvfb();
-        if (x.pid > 0) started.push_back(x.pid);
-        if (x.display.empty()) return;
-        const std::vector<std::string> env{"DISPLAY=" + x.display, "PATH=/usr/bin:/bin"};
-        started.push_back(testhelp::spawnQuiet({"/usr/bin/openbox", "--sm-disable"}, env));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        for (int i = 0; i < kClients; ++i)
-            started.push_back(testhelp::spawnQuiet(
-                {VELLORAN_BINARY_DIR "/tests/desktop_test_client", "--class", "Client" + std::to_string(i)}, env));
+        if (clients.display().empty()) return;
         char templ[] = "/tmp/velloran-bench-monitor-XXXXXX";
         if (!::mkdtemp(templ)) return;
         config = templ;
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        ::setenv("DISPLAY", x.display.c_str(), 1);
-        auto desktop = std::make_shared<fw::linux_backend::LinuxDesktop>(x.display);
+        ::setenv("DISPLAY", clients.display().c_str(), 1);
+        auto desktop = std::make_shared<fw::linux_backend::LinuxDesktop>(clients.display());
         fw::Services s;
         s.loop = std::make_shared<fw::linux_backend::PollEventLoop>();
         s.system = std::make_shared<fw::linux_backend::LinuxSystem>();
@@ -83,7 +70,8 @@ struct Fixture {
         app->pref->initApplicationSupportPrefFile("Velloran");
         app->deniceValue = "16";
         app->appStoreMode = App::SuspendOnlyMode;
-        for (int i = 0; i < 5; ++i) app->suspendedApps = AppNameList::Append(app->suspendedApps, "Client" + std::to_string(i));
+        for (int i = 0; i < 5; ++i)
+            app->suspendedApps = AppNameList::Append(app->suspendedApps, "Client" + std::to_string(i));
         main = WindowMain::Instance();
         // The first tick takes the front application and the first CPU snapshot.
         main->TimerMain_Action();
@@ -93,11 +81,6 @@ struct Fixture {
         main.reset();
         app.reset();
         fw::installServices({});
-        for (auto it = started.rbegin(); it != started.rend(); ++it) {
-            if (*it <= 0) continue;
-            ::kill(*it, SIGKILL);
-            ::waitpid(*it, nullptr, 0);
-        }
         if (!config.empty()) std::filesystem::remove_all(config);
     }
 };
@@ -154,9 +137,5 @@ BENCHMARK(BM_TickWithBusiestProcesses)->Unit(benchmark::kMillisecond)->Iteration
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchhelp::runBenchmarks(argc, argv, [] { fixture(); });
 }
