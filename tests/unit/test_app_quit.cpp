@@ -83,6 +83,11 @@ TEST_F(AppQuit, OnceTheQuitBeganTheMonitorIsOffAndCommandsAreIgnored) {
         EXPECT_TRUE(app->runMenuHandler("SpecialSuspendApplications")); // taken, not run
         main->DoSuspendAppsOnCommand();
         main->DoSuspendApps();
+        // The two buttons, pushed from a menu or the Dock, do nothing either.
+        const int rows = main->ListboxMessages()->ListCount();
+        main->PushButtonSuspendAll()->Push();
+        main->PushButtonResumeAll()->Push();
+        EXPECT_EQ(main->ListboxMessages()->ListCount(), rows);
         EXPECT_TRUE(commands().empty());
         return false;
     };
