@@ -4,11 +4,11 @@
 
 #include "app/App.h"
 #include "app/AppNameList.h"
+#include "app/BundlePicture.h"
 #include "app/LibraryModule.h"
 #include "authorize/Authorize.h"
 #include "platform/Date.h"
 #include "platform/Exceptions.h"
-#include "platform/FolderItem.h"
 #include "platform/Keyboard.h"
 #include "platform/MacGlobalIdleTimeMBS.h"
 #include "platform/ProcessMBS.h"
@@ -17,6 +17,8 @@
 #include "prefs/PrefKeys.h"
 #include "prefs/PreferencesItem.h"
 #include "windows/OptionDialog.h"
+#include "windows/WindowHelp.h"
+#include "windows/WindowPreferences.h"
 
 using ProcessCommands::CurrentFront;
 using ProcessCommands::ForEachRunningApplication;
@@ -38,10 +40,6 @@ std::string pidText(int32_t pid) { return fw::Str(int64_t(pid)); }
 int64_t tickDelta(int32_t now, int32_t last) {
     const auto step = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(last));
     return step < 0 ? -int64_t(step) : int64_t(step);
-}
-
-std::shared_ptr<fw::Picture> resourcePicture(const std::string& name) {
-    return fw::Picture::Open(fw::BundleResourceFolderMBS().Child(name).NativePath());
 }
 
 bool hidingOn() {
@@ -128,7 +126,7 @@ void WindowMain::_CreateControls0() {
 
     auto logo = addControl<fw::Canvas>("Canvas1");
     logo->setBounds(286, 23, 128, 128);
-    logo->setBackdrop(resourcePicture("Velloran128.png"));
+    logo->setBackdrop(BundlePicture("Velloran128"));
     logo->setEnabled(false);
     logo->setAcceptFocus(false);
 
@@ -151,7 +149,7 @@ void WindowMain::_CreateControls0() {
     auto help = addControl<fw::Canvas>("Canvas2");
     help->setBounds(401, 656, 32, 32);
     help->setHelpTag("Get help with Velloran.");
-    help->setBackdrop(resourcePicture("help_red.png"));
+    help->setBackdrop(BundlePicture("help_red"));
     help->setAcceptFocus(false);
     help->onMouseDown = [this](int x, int y) { return Canvas2_MouseDown(x, y); };
 }
@@ -425,9 +423,10 @@ void WindowMain::PushButtonSuspendAll_Action() {
         DoSuspendAppsOnCommand();
         return;
     }
-    OptionDialog::Instance()->Ask(
+    const std::string answer = OptionDialog::Instance()->Ask(
         "Velloran needs to be configured with applications to suspend.  Would you like to do this now?", "note",
         "D:OK|C:Cancel", "", false);
+    if (answer == "OK") WindowPreferences::Instance()->Show();
 }
 
 void WindowMain::PushButtonResumeAll_Action() {
@@ -439,7 +438,11 @@ void WindowMain::PushButtonResumeAll_Action() {
     doResumeApps();
 }
 
-bool WindowMain::Canvas2_MouseDown(int, int) { return true; }
+bool WindowMain::Canvas2_MouseDown(int, int) {
+    // The quick reference of the operating mode.
+    ShowHelpWindow();
+    return true;
+}
 
 // ---- the message log
 

@@ -10,6 +10,8 @@
 #include "prefs/PrefKeys.h"
 #include "tests/unit/AppFixture.h"
 #include "windows/OptionDialog.h"
+#include "windows/WindowHelp.h"
+#include "windows/WindowPreferences.h"
 
 namespace {
 
@@ -176,6 +178,15 @@ TEST_F(WindowMainTest, SuspendAppsWithNothingConfiguredAsksAndWritesNothing) {
     EXPECT_EQ(world.ui->pendingAnswers(), 0u);
     EXPECT_TRUE(log().empty());
     EXPECT_TRUE(commands().empty());
+    EXPECT_EQ(fw::Window::find<WindowPreferences>(), nullptr);
+
+    // OK: the preferences window, where the applications are chosen.
+    world.ui->answerButton("OK");
+    main->PushButtonSuspendAll()->Push();
+    auto prefs = fw::Window::find<WindowPreferences>();
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_TRUE(prefs->Visible());
+    EXPECT_TRUE(log().empty());
 }
 
 TEST_F(WindowMainTest, ResumeAppsLogsShowsHiddenOnesEmptiesTheRecordAndResumesAll) {
@@ -200,9 +211,15 @@ TEST_F(WindowMainTest, ResumeAppsLogsShowsHiddenOnesEmptiesTheRecordAndResumesAl
     EXPECT_EQ(app->currentSuspendedApps, "");
 }
 
-TEST_F(WindowMainTest, TheHelpPictureTakesTheClick) {
-    main->Canvas2()->userMouseDown(5, 5);
+TEST_F(WindowMainTest, TheHelpPictureOpensTheQuickReferenceOfTheMode) {
+    app->appStoreMode = App::SuspendOnlyMode;
     EXPECT_TRUE(main->Canvas2_MouseDown(5, 5));
+    EXPECT_NE(fw::Window::find<WindowHelpAppStore>(), nullptr);
+    EXPECT_EQ(fw::Window::find<WindowHelp>(), nullptr);
+    app->appStoreMode = App::FullMode;
+    main->Canvas2()->userMouseDown(5, 5);
+    ASSERT_NE(fw::Window::find<WindowHelp>(), nullptr);
+    EXPECT_TRUE(fw::Window::find<WindowHelp>()->Visible());
 }
 
 TEST_F(WindowMainTest, SuspendOnCommandStopsTheRunningConfiguredApplicationsButTheFrontOne) {

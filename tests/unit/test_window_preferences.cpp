@@ -18,7 +18,14 @@ const std::string kKillEngine = "/usr/bin/killall VelloranEngine";
 
 class PreferencesTest : public AppFixture {
 protected:
+    // The preferences window, with the main window in place as start-up
+    // leaves it; its greeting, its engine start and its monitor's ticks are
+    // put aside, so that what the tests count is the preferences window's.
     std::shared_ptr<WindowPreferences> open() {
+        auto main = WindowMain::Instance();
+        main->ClearMessages();
+        main->TimerMain()->setMode(fw::Timer::ModeOff);
+        world.system->launches.clear();
         auto w = WindowPreferences::Instance();
         clearCommands();
         return w;
