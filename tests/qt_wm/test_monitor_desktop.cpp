@@ -131,6 +131,15 @@ TEST_F(MonitorDesktop, TheConfiguredClientIsStoppedWhenLeftAndResumedWithinATick
     app_->suspendedApps = "Sleeper<|>";
     app_->excludedApps = "Velloran<|>"; // this test program
     auto main = WindowMain::Instance();
+    // Ticks counted, and the first after which the configured client runs
+    // again, once the test watches for it.
+    int ticks = 0, resumedAt = -1;
+    bool watch = false;
+    main->TimerMain()->onAction = [&] {
+        main->TimerMain_Action();
+        ++ticks;
+        if (watch && resumedAt < 0 && stateOf(sleeper) != 'T') resumedAt = ticks;
+    };
     // The new window takes the focus once the window manager maps it.
     ASSERT_TRUE(waitFor([&] { return desktop_->activeWindowProcess() == ::getpid(); }));
 
@@ -142,15 +151,17 @@ TEST_F(MonitorDesktop, TheConfiguredClientIsStoppedWhenLeftAndResumedWithinATick
     EXPECT_EQ(nices(sleeper), std::vector<int>(3, 16));
     EXPECT_EQ(app_->currentSuspendedApps, "Sleeper<|>");
 
-    // Back to the front: running again at the next tick, which comes 500 ms
-    // after the last one ended (two ticks would pass 1000 ms).
+    // Back to the front: running again after the next tick at the latest
+    // (or the tick that already saw the change while the test waited).
     ASSERT_TRUE(activate(sleeper));
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(waitFor([&] { return stateOf(sleeper) != 'T'; }));
-    const qint64 resumedAfter = clock.elapsed();
-    EXPECT_LT(resumedAfter, 1000);
-    std::printf("resumed %lld ms after it became the active window\n", static_cast<long long>(resumedAfter));
+    const int seenAt = ticks;
+    watch = true;
+    ASSERT_TRUE(waitFor([&] { return resumedAt >= 0; }));
+    EXPECT_LE(resumedAt - seenAt, 1);
+    std::printf("resumed at the %d. tick after the change was seen, %lld ms after\n", resumedAt - seenAt,
+                static_cast<long long>(clock.elapsed()));
     ASSERT_TRUE(waitFor([&] { return nices(worker) == std::vector<int>(2, 16); }));
     EXPECT_EQ(nices(::getpid()).front(), 0) << "the program itself is excluded";
 
