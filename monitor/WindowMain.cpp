@@ -267,6 +267,8 @@ void WindowMain::lFrontAppChange(int32_t pid, const std::string& name, const std
 
 void WindowMain::update() {
     App& app = App::Instance();
+    // The engine counts and keeps the snapshot, but shows nothing.
+    const bool shows = app.program().reportsActivity;
     try {
         if (!lastTicks) {
             lastTicks = fw::GetDarwinVMStatisticsMBS();
@@ -278,7 +280,7 @@ void WindowMain::update() {
             const int64_t total = system + user + idle + nice;
             // No tick elapsed: the shares of nothing are no figures; the
             // labels keep the last ones.
-            if (total > 0) {
+            if (total > 0 && shows) {
                 LabelCPULoad()->setText(fw::Format(double(system + user) / double(total), "0%"));
                 LabelCPUIdle()->setText(fw::Format(double(idle) / double(total), "0%"));
             }
@@ -287,7 +289,7 @@ void WindowMain::update() {
         if (app.iAmActive != 0) {
             ++topCounter;
             if (topCounter > 1) {
-                TextAreaTop()->setText(kTopHeader + LibraryModule::CR() + app.doTop());
+                if (shows) TextAreaTop()->setText(kTopHeader + LibraryModule::CR() + app.doTop());
                 topCounter = 0;
             }
         }
@@ -359,9 +361,11 @@ void WindowMain::RefreshSuspendedApplicationsList() {
     std::string found;
     // With nothing recorded there is nothing to look for: no walk.
     if (!snapshot.empty()) {
+        // The engine's table shows the header alone.
+        const bool shows = app.program().reportsActivity;
         ForEachRunningApplication([&](fw::ProcessMBS& p) {
             if (!AppNameList::Contains(snapshot, p.Name())) return;
-            table += lSuspendedRow(p.ProcessID(), p.Name()) + cr;
+            if (shows) table += lSuspendedRow(p.ProcessID(), p.Name()) + cr;
             found = AppNameList::Append(found, p.Name());
         });
     }
@@ -380,12 +384,15 @@ void WindowMain::HideSuspendedApp(const std::string& name) {
 void WindowMain::Event_Open() {
     App& app = App::Instance();
     if (app.VelloranEngineIsNeeded == 1) app.doLaunchVelloranEngine();
-    LogMessage("Velloran Ready");
-    LogMessage("Help is available at any time in the Help menu");
-    if (fw::CountFields(app.suspendedApps, AppNameList::kSeparator) < 2) {
-        LogMessage("");
-        LogMessage("You can change this at any time in Velloran Preferences");
-        LogMessage("You have no applications set to suspend");
+    // The engine keeps its window hidden and writes no log.
+    if (app.program().reportsActivity) {
+        LogMessage("Velloran Ready");
+        LogMessage("Help is available at any time in the Help menu");
+        if (fw::CountFields(app.suspendedApps, AppNameList::kSeparator) < 2) {
+            LogMessage("");
+            LogMessage("You can change this at any time in Velloran Preferences");
+            LogMessage("You have no applications set to suspend");
+        }
     }
     topCounter = 2;
     TimerMain()->setMode(fw::Timer::ModeSingle);
@@ -399,8 +406,10 @@ void WindowMain::Event_Activate() {
 
 bool WindowMain::Event_CancelClose(bool appQuitting) {
     if (appQuitting) {
-        ClearMessages();
-        LogMessage("Quitting Velloran");
+        if (App::Instance().program().reportsActivity) {
+            ClearMessages();
+            LogMessage("Quitting Velloran");
+        }
         return false;
     }
     auto& pref = App::Instance().Pref();

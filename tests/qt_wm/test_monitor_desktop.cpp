@@ -2,7 +2,7 @@
 // system, Qt's loop and windows) on this process's own Xvfb with openbox, a
 // system reported as 10.8 so that the monitor stops the configured client
 // itself, and two test clients. Stop and continue are read back from /proc,
-// priorities from every thread's stat.
+// the lowered priorities from every thread's stat.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,12 +17,14 @@
 #include <filesystem>
 
 #include "app/App.h"
+#include "authorize/Authorize.h"
 #include "monitor/WindowMain.h"
 #include "platform/Services.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/ProcFs.h"
 #include "platform/qt/QtUi.h"
 #include "prefs/PreferencesItem.h"
+#include "tests/helpers/AuthorizeTestAccess.h"
 #include "tests/helpers/reported_version.h"
 #include "tests/helpers/xvfb.h"
 #include "tests/qt_wm/QtWmFixture.h"
@@ -122,7 +124,7 @@ protected:
 
 } // namespace
 
-TEST_F(MonitorDesktop, TheConfiguredClientIsStoppedWhenLeftAndResumedWithinATickAndPrioritiesFollowTheFront) {
+TEST_F(MonitorDesktop, TheConfiguredClientIsStoppedWhenLeftAndResumedWithinATickAndClientsLeftAreLowered) {
     const pid_t sleeper = client("Sleeper", 2);
     const pid_t worker = client("Worker", 1);
     ASSERT_GT(sleeper, 0);
@@ -130,6 +132,14 @@ TEST_F(MonitorDesktop, TheConfiguredClientIsStoppedWhenLeftAndResumedWithinATick
     app_->appStoreMode = App::FullMode;
     app_->suspendedApps = "Sleeper<|>";
     app_->excludedApps = "Velloran<|>"; // this test program
+    // Credentials held for an account that does not exist: each restore
+    // through the privileged runner fails at once in su (as root su asks
+    // no password, so no real run could be tried here) and is logged all
+    // the same; the lowering is the unprivileged renice, checked for real.
+    auto auth = Authorize::Instance();
+    AuthorizeTestAccess::LoginName(*auth) = "vlrnoaccount";
+    AuthorizeTestAccess::Password(*auth) = "none";
+    auth->Ready = true;
     auto main = WindowMain::Instance();
     // Ticks counted, and the first after which the configured client runs
     // again, once the test watches for it.

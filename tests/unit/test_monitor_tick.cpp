@@ -9,8 +9,10 @@
 
 #include "app/AppNameList.h"
 #include "app/LibraryModule.h"
+#include "authorize/Authorize.h"
 #include "monitor/WindowMain.h"
 #include "prefs/PrefKeys.h"
+#include "tests/helpers/AuthorizeTestAccess.h"
 #include "tests/unit/AppFixture.h"
 
 namespace {
@@ -25,19 +27,61 @@ struct MonitorWorld : AppWorld {
         world.desktop->addProcess("Safari", "", safari);
         world.desktop->addProcess("Mail", "", mail);
         world.desktop->setFront(safari);
+        holdCredentials();
     }
 
-    // Makes the main window (and starts its monitor), its greeting cleared.
+    // The authorisation window holds an administrator's credentials, and su
+    // takes the password, then the sudo line, and ends: each privileged run
+    // leaves its command in the lines written to the shell.
+    void holdCredentials() {
+        auto auth = Authorize::Instance();
+        AuthorizeTestAccess::LoginName(*auth) = "admin";
+        AuthorizeTestAccess::Password(*auth) = "right";
+        auth->Ready = true;
+        world.shell->on("/usr/bin/su -f admin")
+            .echo(false)
+            .output("Password:")
+            .waitLine([](const std::string&) { return std::string("\r\n"); })
+            .echo(true)
+            .output("admin$ ")
+            .waitLine()
+            .exit(0);
+    }
+    // The commands run as root, in order.
+    Strings rootCommands() const {
+        const std::string sudo = "/usr/bin/sudo /bin/sh -c \"";
+        Strings out;
+        for (const auto& line : world.shell->written)
+            if (line.rfind(sudo, 0) == 0) out.push_back(line.substr(sudo.size(), line.find(" && echo") - sudo.size()));
+        return out;
+    }
+    // The commands given to the shell, su's logins left out.
+    Strings plainCommands() const {
+        Strings out;
+        for (const auto& c : world.shell->commands)
+            if (c.rfind("/usr/bin/su ", 0) != 0) out.push_back(c);
+        return out;
+    }
+
+    // Makes the main window (and starts its monitor), its greeting cleared;
+    // its ticks are counted.
     WindowMain& open() {
         main = WindowMain::Instance();
         main->ClearMessages();
+        main->TimerMain()->onAction = [this] {
+            ++ticks;
+            main->TimerMain_Action();
+        };
         return *main;
     }
-    // Lets n ticks run. Each comes 500 ms after the end of the one before,
-    // and walking the processes lets a few simulated microseconds pass.
+    // Lets the next n ticks run. Each comes 500 ms after the end of the one
+    // before, and the waits inside a tick let simulated time pass.
     void tick(int n = 1) {
-        for (int i = 0; i < n; ++i) world.loop->advanceMillis(501);
+        const int target = ticks + n;
+        for (int ms = 0; ticks < target && ms < 1000 * n; ++ms) world.loop->advanceMillis(1);
+        ASSERT_EQ(ticks, target) << "the monitor stopped";
     }
+    int ticks = 0;
     // The message log in the order the lines were written (oldest first).
     Strings written() const {
         Strings rows;
@@ -47,6 +91,7 @@ struct MonitorWorld : AppWorld {
     }
     void clearAll() {
         clearCommands();
+        world.shell->written.clear();
         main->ClearMessages();
     }
     int breaths() const {
@@ -72,7 +117,8 @@ TEST_F(MonitorTest, FirstCheckRestoresTheFrontApplicationAndResumesItWhenConfigu
     tick();
     EXPECT_EQ(main->LabelActivePID()->Text(), "(501)  Safari");
     // No lowering and no suspension: nothing was left behind yet.
-    EXPECT_EQ(commands(), Strings{"/bin/kill -CONT 501"});
+    EXPECT_EQ(plainCommands(), Strings{"/bin/kill -CONT 501"});
+    EXPECT_EQ(rootCommands(), Strings{"/usr/bin/renice 0 501"});
     EXPECT_EQ(written(), (Strings{T + " Renice Safari (501) 0", T + " Resume Safari (501)"}));
     EXPECT_EQ(app->currentSuspendedApps, "");
     EXPECT_EQ(app->lastPID, safari);
@@ -83,6 +129,7 @@ TEST_F(MonitorTest, FirstCheckRestoresTheFrontApplicationAndResumesItWhenConfigu
     world.desktop->process(safari).name = "Safari Renamed";
     tick(3);
     EXPECT_TRUE(commands().empty());
+    EXPECT_TRUE(world.shell->written.empty());
     EXPECT_TRUE(written().empty());
     EXPECT_EQ(main->LabelActivePID()->Text(), "(501)  Safari Renamed") << "a change is told by the pid alone";
 }
@@ -92,18 +139,22 @@ TEST(MonitorRules, FrontApplicationChange) {
         const char* what;
         std::function<void(MonitorWorld&)> setup;
         Strings commands;
+        Strings root;  // run through the privileged runner
         Strings lines; // without the time, in the order written
         std::string record;
         int32_t from = 501;
     };
+    const Strings restoreMail{"/usr/bin/renice 0 502"};
     const std::string hideSafari = ProcessCommands::SetVisibleCommand("Safari", false);
     const Case cases[] = {
         {"full mode: the one left is lowered, the new one restored", [](MonitorWorld&) {},
          {"/usr/bin/renice 16 501"},
+         restoreMail,
          {" Renice Safari (501) 16", " Renice Mail (502) 0"},
          "Mail<|>Safari<|>X<|>"},
         {"suspend-only mode: no priority changes",
          [](MonitorWorld& t) { t.app->appStoreMode = App::SuspendOnlyMode; },
+         {},
          {},
          {},
          "Mail<|>Safari<|>X<|>"},
@@ -113,6 +164,7 @@ TEST(MonitorRules, FrontApplicationChange) {
              t.app->pref->SetPrefBoolean(PrefKeys::hideSuspendedApps, true);
          },
          {"/usr/bin/renice 16 501", "/bin/kill -CONT 502", hideSafari, "/bin/kill -STOP 501"},
+         restoreMail,
          {" Renice Safari (501) 16", " Renice Mail (502) 0", " Resume Mail (502)", " Suspend Safari (501)"},
          "X<|>Safari<|>"}, // recorded once, at the end
         {"from 10.9 the engine stops the one left: hidden and reported only",
@@ -121,6 +173,7 @@ TEST(MonitorRules, FrontApplicationChange) {
              t.app->VelloranEngineIsNeeded = 1;
          },
          {"/usr/bin/renice 16 501"},
+         restoreMail,
          {" Renice Safari (501) 16", " Renice Mail (502) 0", " Suspend Safari (501)"},
          "Mail<|>X<|>Safari<|>"},
         {"Shift held: the one left is neither lowered nor suspended; the new one still restored and resumed",
@@ -129,10 +182,12 @@ TEST(MonitorRules, FrontApplicationChange) {
              t.world.desktop->keys.shift = true;
          },
          {"/bin/kill -CONT 502"},
+         restoreMail,
          {" Renice Mail (502) 0", " Resume Mail (502)"},
          "Safari<|>X<|>"},
         {"excluded both ways: no priority change",
          [](MonitorWorld& t) { t.app->excludedApps = "safari<|>MAIL<|>"; },
+         {},
          {},
          {},
          "Mail<|>Safari<|>X<|>"},
@@ -142,21 +197,25 @@ TEST(MonitorRules, FrontApplicationChange) {
              t.app->suspendedApps = "Safari<|>Mail<|>";
          },
          {"/bin/kill -CONT 502", "/bin/kill -STOP 501"},
+         {},
          {" Resume Mail (502)", " Suspend Safari (501)"},
          "X<|>Safari<|>"},
         {"a name that is part of a configured one is not configured",
          [](MonitorWorld& t) { t.app->suspendedApps = "Mailplane<|>Safari Technology Preview<|>"; },
          {"/usr/bin/renice 16 501"},
+         restoreMail,
          {" Renice Safari (501) 16", " Renice Mail (502) 0"},
          "Mail<|>Safari<|>X<|>"},
         {"a nice value that is no number from 0 to 20: the line as stored, no command",
          [](MonitorWorld& t) { t.app->deniceValue = "21"; },
          {},
+         restoreMail,
          {" Renice Safari (501) 21", " Renice Mail (502) 0"},
          "Mail<|>Safari<|>X<|>"},
         {"the program itself left behind is lowered but never stopped",
          [](MonitorWorld& t) { t.app->suspendedApps = "Velloran<|>"; },
          {"/usr/bin/renice 16 100"},
+         restoreMail,
          {" Renice Velloran (100) 16", " Renice Mail (502) 0"},
          "Mail<|>Safari<|>X<|>",
          100},
@@ -173,7 +232,8 @@ TEST(MonitorRules, FrontApplicationChange) {
         t.clearAll();
         t.world.desktop->setFront(t.mail);
         t.tick();
-        EXPECT_EQ(t.commands(), c.commands);
+        EXPECT_EQ(t.plainCommands(), c.commands);
+        EXPECT_EQ(t.rootCommands(), c.root);
         Strings lines;
         for (const auto& l : c.lines) lines.push_back(T + l);
         EXPECT_EQ(t.written(), lines);
@@ -215,7 +275,7 @@ TEST_F(MonitorTest, AFailureOutsideTheCheckEndsTheMonitor) {
     EXPECT_FALSE(app->quitPending());
     world.desktop->onCursorStep = nullptr;
     world.desktop->setFront(mail);
-    tick(3);
+    world.loop->advanceMillis(2000);
     EXPECT_EQ(main->LabelActivePID()->Text(), "(501)  Safari") << "no tick after the failed one";
 }
 

@@ -125,6 +125,7 @@ TEST_F(WindowMainOpen, OpeningStartsTheEngineWhereOneIsNeeded) {
 }
 
 TEST_F(WindowMainTest, ActivationAndClosingKeepWhetherTheWindowComesBack) {
+    app->appStoreMode = App::SuspendOnlyMode; // no privileged run at the tick
     main->userActivate();
     EXPECT_EQ(storedPreference(PrefKeys::WindowMainActive), "1");
     // The close box hides the window, which lives on with its monitor.
