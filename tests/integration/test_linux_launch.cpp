@@ -98,9 +98,13 @@ TEST_F(LinuxLaunch, AProgramRunsDetachedWithoutArgumentsOnceLaunchReturns) {
     EXPECT_STREQ(target, "/dev/null");
     // No descriptor of ours but the three standard streams reaches it.
     EXPECT_TRUE(waitFor([&] { return procfs::exePath(pid) == "/usr/bin/sleep" || procfs::exePath(pid) == "/bin/sleep"; }));
+    // The new program shows in /proc before the exec has closed the old descriptors.
     size_t fds = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) ++fds;
-    EXPECT_EQ(fds, 3u);
+    EXPECT_TRUE(waitFor([&] {
+        fds = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) ++fds;
+        return fds == 3;
+    })) << fds << " descriptors";
 }
 
 TEST_F(LinuxLaunch, AProgramThatCannotStartRaisesWithTheReason) {
