@@ -172,6 +172,10 @@ TEST_F(LinuxHttpTest, RefusedConnection) {
 TEST_F(LinuxHttpTest, SilentServerTimesOutWhileEventsRunWithoutSpinning) {
     int port = 0;
     const int listener = listenLocal(port); // takes connections, never speaks
+    // One certificate to trust instead of the system's store: parsing that
+    // store happens inside one step of the transfer, and on a loaded,
+    // sanitized run it can take the whole time-out without a pump.
+    http_->trustCertificatesOf((dir_ / (makeCertificate("silent", "127.0.0.1", true) + ".pem")).string());
     fw::Timer tick;
     int ticks = 0;
     tick.onAction = [&] { ++ticks; };
