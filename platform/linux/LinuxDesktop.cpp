@@ -7,11 +7,14 @@
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,6 +31,18 @@ int ignoreXError(Display*, XErrorEvent*) { return 0; }
 int ignoreXIOError(Display*) { return 0; }
 
 constexpr long kWithdrawn = 0, kNormal = 1, kIconic = 3, kNoState = -1;
+
+// A descriptor that stays bound to one process (not to its pid) and turns
+// readable when that process has ended; -1 where the kernel has none
+// (before 5.3) or the id is no process.
+int openProcess(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); // close-on-exec by default
+#else
+    (void)pid;
+    return -1;
+#endif
+}
 
 std::string currentHost() {
     char buf[256] = {};
@@ -65,6 +80,19 @@ struct LinuxDesktop::Impl {
         bool mapped = false;
     };
     std::unordered_map<Window, WinInfo> cache;
+
+    // What a walk needs of a window's process, read once while the process
+    // lives: a pidfd tells in one call whether it still runs, and turns
+    // readable when it ends, so a pid taken over by another program never
+    // inherits the facts. An exec changes the executable under the same pid:
+    // it also closes the program's display connection, which destroys its
+    // windows, and a window appearing or going drops its process's entry.
+    struct ProcInfo {
+        int pidfd = -1;
+        uid_t uid = 0;
+        std::string path; // the executable; empty when unreadable
+    };
+    std::unordered_map<pid_t, ProcInfo> procs;
     bool xres = false; // the server tells which process owns a client
     int wmRuns = -1;   // per walk: whether a window manager runs; -1 until asked
 
@@ -121,6 +149,9 @@ struct LinuxDesktop::Impl {
     }
 
     void close() {
+        for (auto& [pid, p] : procs)
+            if (p.pidfd >= 0) ::close(p.pidfd);
+        procs.clear();
         if (saverInfo) XFree(saverInfo);
         saverInfo = nullptr;
         // After an I/O error the connection is unusable: leave it as it is.
@@ -144,6 +175,84 @@ struct LinuxDesktop::Impl {
         return out;
     }
 
+    // Whether the process behind a pidfd has ended (a zombie has).
+    static bool ended(int pidfd) {
+        pollfd p{pidfd, POLLIN, 0};
+        int n = 0;
+        do n = ::poll(&p, 1, 0);
+        while (n < 0 && errno == EINTR);
+        return n > 0;
+    }
+
+    void forget(pid_t pid) {
+        auto it = procs.find(pid);
+        if (it == procs.end()) return;
+        if (it->second.pidfd >= 0) ::close(it->second.pidfd);
+        procs.erase(it);
+    }
+
+    // Drops, in one call for all, the entries of the processes that ended.
+    void forgetEnded(const std::vector<pid_t>& pids) {
+        std::vector<pollfd> fds;
+        std::vector<pid_t> who;
+        for (pid_t pid : pids)
+            if (auto it = procs.find(pid); it != procs.end()) {
+                fds.push_back({it->second.pidfd, POLLIN, 0});
+                who.push_back(pid);
+            }
+        if (fds.empty()) return;
+        int n = 0;
+        do n = ::poll(fds.data(), fds.size(), 0);
+        while (n < 0 && errno == EINTR);
+        for (size_t k = 0; n > 0 && k < fds.size(); ++k)
+            if (fds[k].revents) forget(who[k]);
+    }
+
+    // The facts of a process that runs or is stopped; nothing once it ended.
+    // checked: forgetEnded has just looked at it. Where the kernel gives no
+    // pidfd the facts are read afresh at every call.
+    std::optional<ProcInfo> process(pid_t pid, bool checked = false) {
+        if (pid <= 0) return std::nullopt;
+        if (auto it = procs.find(pid); it != procs.end()) {
+            if (checked || !ended(it->second.pidfd)) return it->second;
+            forget(pid);
+            return std::nullopt;
+        }
+        ProcInfo p;
+        // The descriptor first: what is read after it is of this very process
+        // unless the process ended in between, which the descriptor then tells.
+        p.pidfd = openProcess(pid);
+        auto owner = procfs::ownerOf(pid);
+        if (owner) {
+            p.uid = *owner;
+            p.path = procfs::exePath(pid);
+        }
+        const bool runs = owner && (p.pidfd >= 0 ? !ended(p.pidfd) : procfs::isAlive(pid));
+        if (p.pidfd >= 0 && !runs) ::close(p.pidfd);
+        if (!runs) return std::nullopt;
+        if (p.pidfd >= 0) procs.emplace(pid, p);
+        return p;
+    }
+
+    // Whether the process runs: from its pidfd when one is kept, else from /proc.
+    bool running(pid_t pid) {
+        auto it = procs.find(pid);
+        if (it == procs.end()) return procfs::isAlive(pid);
+        if (!ended(it->second.pidfd)) return true;
+        forget(pid);
+        return false;
+    }
+
+    // A window that goes takes the facts of its process along: the process
+    // may have run another program (its display connection closed).
+    void dropWindow(std::unordered_map<Window, WinInfo>::iterator it) {
+        forget(it->second.pid);
+        cache.erase(it);
+    }
+    void dropWindow(Window w) {
+        if (auto it = cache.find(w); it != cache.end()) dropWindow(it);
+    }
+
     void drainEvents() {
         while (XPending(dpy) > 0 && !dead) {
             XEvent ev;
@@ -152,7 +261,7 @@ struct LinuxDesktop::Impl {
                 Atom a = ev.xproperty.atom;
                 if (a == atom[NetWmPid] || a == XA_WM_CLASS || a == atom[NetWmWindowType] ||
                     a == XA_WM_CLIENT_MACHINE || a == atom[WmProtocols] || a == atom[Marker]) {
-                    cache.erase(ev.xproperty.window);
+                    dropWindow(ev.xproperty.window);
                 } else if (a == atom[WmState]) {
                     if (auto it = cache.find(ev.xproperty.window); it != cache.end()) it->second.stateKnown = false;
                 }
@@ -160,7 +269,7 @@ struct LinuxDesktop::Impl {
                 Window w = ev.type == MapNotify ? ev.xmap.window : ev.xunmap.window;
                 if (auto it = cache.find(w); it != cache.end()) it->second.mapped = ev.type == MapNotify;
             } else if (ev.type == DestroyNotify) {
-                cache.erase(ev.xdestroywindow.window);
+                dropWindow(ev.xdestroywindow.window);
             } else if (ev.type == MappingNotify) {
                 XRefreshKeyboardMapping(&ev.xmapping);
             }
@@ -203,6 +312,8 @@ struct LinuxDesktop::Impl {
             }
             i.marker = !longs(w, atom[Marker], XA_CARDINAL).empty();
             i.candidate = i.pid > 0 && !dockOrDesktop;
+            // A new window: its process may be a new program under an old pid.
+            forget(i.pid);
         }
         return cache.emplace(w, std::move(i)).first->second;
     }
@@ -278,8 +389,19 @@ struct LinuxDesktop::Impl {
             if (!seen.insert(w).second) continue;
             if (eligible(w, topLevel.count(w) != 0)) out.push_back(w);
         }
-        for (auto it = cache.begin(); it != cache.end();) // windows that are gone
-            it = seen.count(it->first) ? std::next(it) : cache.erase(it);
+        for (auto it = cache.begin(); it != cache.end();) { // windows that are gone
+            auto next = std::next(it);
+            if (!seen.count(it->first)) dropWindow(it);
+            it = next;
+        }
+        // Only processes with a window keep their facts (and their pidfd).
+        std::unordered_set<pid_t> withWindows{own};
+        for (const auto& [w, i] : cache) withWindows.insert(i.pid);
+        for (auto it = procs.begin(); it != procs.end();) {
+            auto next = std::next(it);
+            if (!withWindows.count(it->first)) forget(it->first);
+            it = next;
+        }
         return out;
     }
 
@@ -303,14 +425,11 @@ struct LinuxDesktop::Impl {
         return a.empty() ? 0 : static_cast<Window>(a[0]);
     }
 
-    // An application of this user that still runs.
-    bool ownedByUser(pid_t pid) {
-        if (pid == own) return true;
-        auto owner = procfs::ownerOf(pid);
-        return owner && *owner == uid;
-    }
-    bool ownedApplication(pid_t pid) {
-        return ownedByUser(pid) && (pid == own || procfs::isAlive(pid));
+    // A process of this user that still runs.
+    std::optional<ProcInfo> ownedProcess(pid_t pid, bool checked = false) {
+        auto p = process(pid, checked);
+        if (p && pid != own && p->uid != uid) return std::nullopt;
+        return p;
     }
 
     void rootMessage(Window w, Atom type, long l0, long l1, long l2) {
@@ -327,13 +446,16 @@ struct LinuxDesktop::Impl {
 
     void activate(Window w) { rootMessage(w, atom[NetActiveWindow], 2 /* pager: honoured */, CurrentTime, 0); }
 
-    std::string nameFor(pid_t pid, const std::string& cls) {
+    std::string nameFor(pid_t pid, const std::string& cls, const std::string& path) {
         if (pid == own && marker) return markerClass;
-        return cls.empty() ? procfs::exeName(pid) : cls;
+        if (!cls.empty()) return cls;
+        // The executable's file name; the kernel's short name (which the
+        // program may change at any time) only when the executable is unknown.
+        return path.empty() ? procfs::exeName(pid) : path.substr(path.rfind('/') + 1);
     }
 
-    DesktopProcess entry(pid_t pid, const std::string& cls) {
-        return DesktopProcess{static_cast<int32_t>(pid), nameFor(pid, cls), procfs::exePath(pid)};
+    DesktopProcess entry(pid_t pid, const std::string& cls, const std::string& path) {
+        return DesktopProcess{static_cast<int32_t>(pid), nameFor(pid, cls, path), path};
     }
 };
 
@@ -355,10 +477,15 @@ std::vector<DesktopProcess> LinuxDesktop::applications() {
             if (cls.empty()) cls = i.cls;
         }
     }
+    std::vector<pid_t> pids;
+    for (const auto& [pid, cls] : others) pids.push_back(pid);
+    d_->forgetEnded(pids);
     std::vector<DesktopProcess> out;
-    out.push_back(d_->entry(d_->own, ownClass));
+    auto self = d_->process(d_->own, true);
+    out.push_back(d_->entry(d_->own, ownClass, self ? self->path : procfs::exePath(d_->own)));
     for (auto& [pid, cls] : others)
-        if (pid != d_->own && d_->ownedByUser(pid)) out.push_back(d_->entry(pid, cls));
+        if (pid != d_->own)
+            if (auto p = d_->ownedProcess(pid, true)) out.push_back(d_->entry(pid, cls, p->path));
     return out;
 }
 
@@ -372,11 +499,13 @@ std::optional<DesktopProcess> LinuxDesktop::application(int32_t pid) {
             if (cls.empty()) cls = d_->info(w).cls;
         }
     }
-    if (!found || !d_->ownedApplication(pid)) return std::nullopt;
-    return d_->entry(pid, cls);
+    if (!found) return std::nullopt;
+    auto p = d_->ownedProcess(pid);
+    if (!p) return std::nullopt;
+    return d_->entry(pid, cls, p->path);
 }
 
-bool LinuxDesktop::isRunning(int32_t pid) { return procfs::isAlive(pid); }
+bool LinuxDesktop::isRunning(int32_t pid) { return pid > 0 && d_->running(pid); }
 
 std::vector<int32_t> LinuxDesktop::userProcessesNamed(const std::string& name) {
     const auto pids = procfs::processesNamed(name, ::getuid());
@@ -390,14 +519,14 @@ int32_t LinuxDesktop::activeWindowProcess() {
     d_->drainEvents();
     Window w = d_->activeWindow();
     if (!w) return 0;
-    return d_->eligible(w, false) && d_->ownedApplication(d_->info(w).pid) ? d_->info(w).pid : 0;
+    return d_->eligible(w, false) && d_->ownedProcess(d_->info(w).pid) ? d_->info(w).pid : 0;
 }
 
 int32_t LinuxDesktop::frontProcess() {
     // While no application's window is active (the desktop, a panel), the
     // last front application stays in front, as long as it runs.
     if (pid_t active = activeWindowProcess()) d_->lastFront = active;
-    if (d_->lastFront && d_->lastFront != d_->own && !procfs::isAlive(d_->lastFront)) d_->lastFront = 0;
+    if (d_->lastFront && d_->lastFront != d_->own && !d_->running(d_->lastFront)) d_->lastFront = 0;
     return d_->lastFront ? d_->lastFront : d_->own;
 }
 
