@@ -95,6 +95,13 @@ struct LinuxDesktop::Impl {
     std::unordered_map<pid_t, ProcInfo> procs;
     bool xres = false; // the server tells which process owns a client
     int wmRuns = -1;   // per walk: whether a window manager runs; -1 until asked
+    // The last walk's windows and the active window, kept while no event came:
+    // the root's substructure and properties and every window met are
+    // listened to, so whatever could change either brings an event first.
+    std::vector<Window> walked;
+    bool listStale = true;
+    Window active = 0;
+    bool activeKnown = false;
 
     enum AtomId {
         NetWmPid, NetClientList, NetActiveWindow, NetCloseWindow, NetWmWindowType, NetWmWindowTypeDock,
@@ -123,6 +130,7 @@ struct LinuxDesktop::Impl {
                                         "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "WM_STATE",
                                         "WM_PROTOCOLS", "WM_DELETE_WINDOW", kApplicationMarkerProperty};
         XInternAtoms(dpy, const_cast<char**>(names), AtomCount, False, atom);
+        XSelectInput(dpy, root, SubstructureNotifyMask | PropertyChangeMask);
         int ev = 0, err = 0;
         saverExtension = XScreenSaverQueryExtension(dpy, &ev, &err);
         if (saverExtension) saverInfo = XScreenSaverAllocInfo();
@@ -257,7 +265,10 @@ struct LinuxDesktop::Impl {
         while (XPending(dpy) > 0 && !dead) {
             XEvent ev;
             XNextEvent(dpy, &ev);
-            if (ev.type == PropertyNotify) {
+            listStale = true;
+            if (ev.type == PropertyNotify && ev.xproperty.window == root) {
+                if (ev.xproperty.atom == atom[NetActiveWindow]) activeKnown = false;
+            } else if (ev.type == PropertyNotify) {
                 Atom a = ev.xproperty.atom;
                 if (a == atom[NetWmPid] || a == XA_WM_CLASS || a == atom[NetWmWindowType] ||
                     a == XA_WM_CLIENT_MACHINE || a == atom[WmProtocols] || a == atom[Marker]) {
@@ -371,6 +382,8 @@ struct LinuxDesktop::Impl {
     // the window manager's client list, then the root's own children.
     std::vector<Window> candidates() {
         drainEvents();
+        if (!listStale) return walked;
+        listStale = false; // an event from here on makes the next walk look again
         wmRuns = -1;
         std::vector<Window> order;
         for (unsigned long w : longs(root, atom[NetClientList], XA_WINDOW, 1 << 16))
@@ -402,6 +415,7 @@ struct LinuxDesktop::Impl {
             if (!withWindows.count(it->first)) forget(it->first);
             it = next;
         }
+        walked = out;
         return out;
     }
 
@@ -421,8 +435,13 @@ struct LinuxDesktop::Impl {
     }
 
     Window activeWindow() {
-        auto a = longs(root, atom[NetActiveWindow], XA_WINDOW);
-        return a.empty() ? 0 : static_cast<Window>(a[0]);
+        drainEvents();
+        if (!activeKnown) {
+            auto a = longs(root, atom[NetActiveWindow], XA_WINDOW);
+            active = a.empty() ? 0 : static_cast<Window>(a[0]);
+            activeKnown = true;
+        }
+        return active;
     }
 
     // A process of this user that still runs.

@@ -11,10 +11,14 @@
 //   --unmapped       never map the window: a toolkit's client-leader window
 //   --marker ATOM    carry the application marker property ATOM
 //   --override       an override-redirect window (menus, tooltips)
+//   --exec-on-close PROGRAM CLASS
+//                    on WM_DELETE_WINDOW, close the display and become
+//                    PROGRAM --class CLASS under the same pid
 // Prints "ready" on stdout once the window is mapped, or made when unmapped.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,7 +34,7 @@ int main(int argc, char** argv) {
     std::string cls;
     int burn = 0, idleThreads = 0;
     bool refuse = false, noPid = false, unmapped = false, override = false;
-    std::string type, marker;
+    std::string type, marker, execProgram, execClass;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--class" && i + 1 < argc) cls = argv[++i];
@@ -43,6 +47,10 @@ int main(int argc, char** argv) {
         else if (a == "--unmapped") unmapped = true;
         else if (a == "--marker" && i + 1 < argc) marker = argv[++i];
         else if (a == "--override") override = true;
+        else if (a == "--exec-on-close" && i + 2 < argc) {
+            execProgram = argv[++i];
+            execClass = argv[++i];
+        }
     }
     if (cls.empty()) {
         cls = argv[0];
@@ -105,6 +113,14 @@ int main(int argc, char** argv) {
             stop = true;
             for (auto& t : burners) t.join();
             XCloseDisplay(dpy);
+            if (!execProgram.empty()) {
+                // The test stopped reading: "ready" must not meet a closed pipe.
+                const int null = ::open("/dev/null", O_WRONLY);
+                if (null >= 0) ::dup2(null, 1);
+                char* args[] = {execProgram.data(), const_cast<char*>("--class"), execClass.data(), nullptr};
+                ::execv(args[0], args);
+                return 3;
+            }
             return 0;
         }
     }

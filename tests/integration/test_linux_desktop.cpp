@@ -379,6 +379,76 @@ TEST_F(BareDesktopTest, WithoutAWindowManagerMappedTopLevelWindowsCount) {
 
 // The desktop or a panel taking the focus is no change of application: the
 // last front application stays in front.
+// What the desktop keeps between walks of a window and of its process goes
+// as soon as it may be wrong: a window withdrawn and given back, another
+// program run under the same pid (exec), a process ended but not reaped.
+TEST_F(DesktopTest, KeptFactsFollowTheWindowsAndTheProcesses) {
+    const std::string other = strangerClient(); // the same program under another path
+    pid_t a = client("Alpha", {"--exec-on-close", other, "Reborn"});
+    auto listedAs = [&](pid_t pid) {
+        for (const auto& p : desktop_->applications())
+            if (p.pid == pid) return p.name + " " + p.path;
+        return std::string();
+    };
+    EXPECT_EQ(listedAs(a), std::string("Alpha ") + VELLORAN_TEST_CLIENT);
+
+    // Withdrawn by another client, the window manager lets go of it.
+    const Window w = windowOfClass("Alpha");
+    XUnmapWindow(probe_, w);
+    XSync(probe_, False);
+    EXPECT_TRUE(waitFor([&] { return listedAs(a).empty() && !desktop_->application(a); }));
+    EXPECT_TRUE(desktop_->isRunning(a));
+    XMapWindow(probe_, w);
+    XSync(probe_, False);
+    EXPECT_TRUE(waitFor([&] { return !listedAs(a).empty() && desktop_->application(a); }));
+
+    ASSERT_TRUE(desktop_->requestQuit(a)); // the client closes its display and runs the copy
+    EXPECT_TRUE(waitFor([&] { return listedAs(a) == "Reborn " + other; })) << listedAs(a);
+    const auto reborn = desktop_->application(a);
+    ASSERT_TRUE(reborn);
+    EXPECT_EQ(reborn->path, other);
+    EXPECT_TRUE(desktop_->isRunning(a));
+
+    ::kill(a, SIGKILL); // a zombie until reaped
+    EXPECT_TRUE(waitFor([&] { return !desktop_->isRunning(a); }));
+    EXPECT_TRUE(waitFor([&] { return listedAs(a).empty() && !desktop_->application(a); }));
+}
+
+// A pid the kernel gives to another program right after its first owner
+// ended (forced through ns_last_pid, which needs root) names the new program.
+TEST_F(DesktopTest, APidTakenOverByAnotherProgramNamesTheNewOne) {
+    if (::access("/proc/sys/kernel/ns_last_pid", W_OK) != 0) GTEST_SKIP() << "ns_last_pid is not writable";
+    const pid_t a = client("First");
+    ASSERT_TRUE(desktop_->application(a));
+    EXPECT_EQ(desktop_->application(a)->name, "First");
+    ASSERT_TRUE(desktop_->isRunning(a));
+    ::kill(a, SIGKILL);
+    ::waitpid(a, nullptr, 0);
+    started_.erase(std::remove(started_.begin(), started_.end(), a), started_.end());
+    const std::string other = strangerClient();
+    pid_t b = 0;
+    int out = -1; // open while the client runs: it writes "ready"
+    for (int attempt = 0; attempt < 20 && b != a; ++attempt) {
+        if (b > 0) { // another process of the machine took the pid first
+            ::kill(b, SIGKILL);
+            ::waitpid(b, nullptr, 0);
+            ::close(out);
+        }
+        std::ofstream("/proc/sys/kernel/ns_last_pid") << a - 1;
+        b = spawn({other, "--class", "Second"}, {}, true, -1, &out);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{out};
+    if (b != a) GTEST_SKIP() << "the pid went elsewhere every time";
+    EXPECT_TRUE(waitFor([&] { return desktop_->application(a) && desktop_->application(a)->name == "Second"; }));
+    const auto second = desktop_->application(a);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->path, other);
+    EXPECT_TRUE(desktop_->isRunning(a));
+}
+
 TEST_F(DesktopTest, DesktopOrPanelBecomingActiveKeepsTheFrontApplication) {
     pid_t alpha = client("Alpha");
     startClient("Desktop", {"--desktop"});
