@@ -102,6 +102,8 @@ void BM_TickWithoutBusiestProcesses(benchmark::State& state) {
         f.app->currentSuspendedApps = recorded;
         f.main->TimerMain_Action();
     }
+    state.SetLabel(std::to_string(kClients) + " clients, window shown, " + std::to_string(state.range(0)) +
+                   " recorded as suspended; goal: CPU under 500 us");
 }
 BENCHMARK(BM_TickWithoutBusiestProcesses)->ArgName("recorded")->Arg(5)->Arg(0)->Unit(benchmark::kMicrosecond);
 
@@ -113,6 +115,7 @@ void BM_TickHiddenWindow(benchmark::State& state) {
     f.main->Hide();
     for (auto _ : state) f.main->TimerMain_Action();
     f.main->Show();
+    state.SetLabel(std::to_string(kClients) + " clients, window hidden");
 }
 BENCHMARK(BM_TickHiddenWindow)->Unit(benchmark::kMicrosecond);
 
@@ -131,6 +134,7 @@ void BM_TickWithBusiestProcesses(benchmark::State& state) {
     }
     f.app->iAmActive = 0;
     state.counters["commands_cpu_ms"] = benchmark::Counter(children * 1e3 / double(state.iterations()));
+    state.SetLabel("CPU column: the program's own; commands_cpu_ms: top and tail");
 }
 BENCHMARK(BM_TickWithBusiestProcesses)->Unit(benchmark::kMillisecond)->Iterations(5);
 
