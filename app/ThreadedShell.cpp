@@ -33,7 +33,7 @@ void ThreadedShell::run(const std::string& command, int64_t passLimit) {
         // hang-up as the command ends both wake the wait: it may last until
         // the next pump. Without it, the end is polled every short pass.
         const int fd = shell.OutputFd();
-        if (pacer.pass(fd, fd >= 0 ? int(fw::WaitPacer::kPumpMillis * 1000) : fw::WaitPacer::kYieldMicros)) {
+        if (pacer.pass(fd, fd >= 0 ? fw::WaitPacer::kUntilPumpMicros : fw::WaitPacer::kYieldMicros)) {
             if (interrupted || (fw::Keyboard::AsyncCommandKey() && fw::Keyboard::AsyncKeyDown(kPeriodKey) &&
                                 ModuleCarbonBridge::GetIsAppFrontmost())) {
                 shell.WriteLine(fw::Chr(3));

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kCheckSilenceSeconds = 30;
 constexpr int64_t kDeAuthorizeMicros = 10'000'000;
+// The shell's output descriptor tells of every answer and of its end: a pass
+// sleeps on it until the next pump instead of polling every few microseconds.
+constexpr int kWaitForOutput = fw::WaitPacer::kUntilPumpMicros;
 const std::string kCR = "\r";
 const std::string kLF = "\n";
 const std::string kPrompt = "Password:";
@@ -114,7 +117,7 @@ int32_t Authorize::checkAttempt(const std::string& user, const std::string& pass
             sh.WriteSecretLine(password);
             ++prompts;
         }
-        pacer.pass(sh.OutputFd());
+        pacer.pass(sh.OutputFd(), kWaitForOutput);
     }
     const std::string chunk = sh.ReadAll();
     output += chunk;
@@ -169,7 +172,7 @@ void Authorize::DeAuthorize() {
             sh.WriteSecretLine(password);
             answered = true;
         }
-        pacer.pass(sh.OutputFd());
+        pacer.pass(sh.OutputFd(), kWaitForOutput);
     }
     sh.Close();
 }
@@ -233,7 +236,7 @@ bool Authorize::runPrivileged(const std::string& command, int timeout, int fastS
     fw::WaitPacer loginPacer;
     while (sh.IsRunning() && now <= deadline && !fw::ContainsCI(output, "su:") && !promptWaits(output, sh)) {
         take(sh.ReadAll());
-        loginPacer.pass(sh.OutputFd());
+        loginPacer.pass(sh.OutputFd(), kWaitForOutput);
     }
     if (promptWaits(output, sh)) {
         sh.WriteSecretLine(password);
@@ -242,7 +245,7 @@ bool Authorize::runPrivileged(const std::string& command, int timeout, int fastS
         const size_t answeredAt = output.size();
         while (sh.IsRunning() && now <= deadline && output.size() == answeredAt) {
             take(sh.ReadAll());
-            loginPacer.pass(sh.OutputFd());
+            loginPacer.pass(sh.OutputFd(), kWaitForOutput);
         }
     }
     {
@@ -276,7 +279,7 @@ bool Authorize::runPrivileged(const std::string& command, int timeout, int fastS
             if (answerExit) sh.WriteLine("exit");
         }
         done = hasMarkerLine(output, marker);
-        if (pacer.pass(sh.OutputFd())) {
+        if (pacer.pass(sh.OutputFd(), kWaitForOutput)) {
             if (commandPeriodDown()) now = deadline + 1;
             refresh();
             AppEventTimer = 0;

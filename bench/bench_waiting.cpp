@@ -98,7 +98,7 @@ void BM_RunnerLoopWaitsOneSecond(benchmark::State& state) {
         std::string output;
         while (sh.IsRunning()) {
             output += sh.ReadAll();
-            pacer.pass(sh.OutputFd());
+            pacer.pass(sh.OutputFd(), fw::WaitPacer::kUntilPumpMicros);
         }
         sh.Close();
     });

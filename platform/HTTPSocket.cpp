@@ -42,7 +42,7 @@ std::string HTTPSocket::Get(const std::string& url, int timeoutSeconds) {
         // The transfer's descriptor and timer tell of everything it waits for:
         // the pass sleeps until one of them, the time-out or the next pump of
         // the caller's events, whichever comes first.
-        int64_t wait = WaitPacer::kPumpMillis * 1000;
+        int64_t wait = WaitPacer::kUntilPumpMicros;
         if (const int64_t idle = transfer->idleMicros(); idle >= 0) wait = std::min(wait, idle);
         if (limit >= 0) wait = std::min(wait, lastProgress + limit - loop.nowMicros());
         if (pacer.pass(transfer->waitFd(), int(std::max<int64_t>(wait, 0))) && yield_) DoEvents();

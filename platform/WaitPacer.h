@@ -11,6 +11,9 @@ public:
     static constexpr int kYieldMicros = 250;
     static constexpr uint64_t kPassesPerPump = 10000;
     static constexpr int64_t kPumpMillis = 100;
+    // The longest a pass may wait on a descriptor that tells of everything
+    // the loop waits for: until the next pump.
+    static constexpr int kUntilPumpMicros = int(kPumpMillis * 1000);
 
     // passesPerPump: how many passes at most between two pumps (at least 1).
     explicit WaitPacer(uint64_t passesPerPump = kPassesPerPump);
