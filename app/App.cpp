@@ -7,7 +7,6 @@
 #include "app/LibraryModule.h"
 #include "app/ThreadedShell.h"
 #include "authorize/Authorize.h"
-#include "engine/EngineCycle.h"
 #include "monitor/WindowMain.h"
 #include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
@@ -85,11 +84,10 @@ void App::firstRun() {
     if (program_.isEngine) {
         // What the application had suspended when it started this engine.
         currentSuspendedApps = pref->GetPrefString(PrefKeys::currentSuspendedApps, PrefDefaults::currentSuspendedApps);
-        // The first reference makes the main window; it is hidden before the
-        // event loop runs and never shown. Its timer drives the engine's cycle.
-        auto main = WindowMain::Instance();
-        main->Hide();
-        EngineCycle::Start(*main);
+        // The first reference makes the main window and arms its timer,
+        // whose tick is the engine's cycle; it is hidden before the event
+        // loop runs.
+        WindowMain::Instance()->Hide();
         return;
     }
 

@@ -12,6 +12,7 @@
 #include "platform/Keyboard.h"
 #include "platform/MacGlobalIdleTimeMBS.h"
 #include "platform/ProcessMBS.h"
+#include "platform/Services.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
 #include "prefs/PrefKeys.h"
@@ -186,13 +187,16 @@ std::shared_ptr<fw::Canvas> WindowMain::Canvas2() const { return controlAs<fw::C
 // ---- the monitor cycle
 
 void WindowMain::TimerMain_Action() {
+    App& app = App::Instance();
+    app.EngineWatchdog();
     if (fw::Keyboard::AsyncKeyDown(kCapsLockKey)) DoDontSleep(kUserActivity);
     RefreshProcessList();
-    // After a failed check asked to quit, nothing is suspended again before
-    // the quit restores everything.
-    if (!App::Instance().quitPending()) {
+    // After the watchdog or a failed check asked to quit, nothing is
+    // suspended again before the quit restores everything.
+    if (!app.quitPending()) {
         RefreshSuspendedApplicationsList();
-        if (LibraryModule::GetSystemVersion() < 10900) lBreatheCycle();
+        // Where an engine runs, it breathes and the application does not.
+        if (app.program().alwaysSuspends || LibraryModule::GetSystemVersion() < 10900) lBreatheCycle();
     }
     TimerMain()->setMode(fw::Timer::ModeSingle);
 }
@@ -219,21 +223,37 @@ void WindowMain::RefreshProcessList() {
         const std::string name = front.Name();
         LabelActivePID()->setText("(" + pidText(pid) + ")  " + name);
         if (app.lastPID != pid) lFrontAppChange(pid, name, time);
-        if (Visible()) {
+        // The engine's window, even shown, reports neither CPU nor idle time.
+        if (Visible() && app.program().reportsActivity) {
             update();
             const double idleSeconds = static_cast<double>(fw::MacGlobalIdleTimeMBS()) / 1e9;
             LabelUserIdleTime()->setText("User idle for " + fw::Format(idleSeconds, "0.00") + " seconds.");
         }
     } catch (const fw::HarnessFailure&) {
         throw;
+    } catch (const std::exception& e) {
+        failedCheck(e.what());
     } catch (...) {
-        app.doReniceApps();
-        app.Quit();
+        failedCheck("unknown exception");
     }
+}
+
+void WindowMain::failedCheck(const std::string& what) {
+    App& app = App::Instance();
+    if (app.program().quitsOnUnhandledException) {
+        // The engine's close sequence resumes every process; the failure
+        // shows in its status.
+        fw::consoleLine("The front-application step failed: " + what);
+        app.Quit(1);
+        return;
+    }
+    app.doReniceApps();
+    app.Quit();
 }
 
 void WindowMain::lFrontAppChange(int32_t pid, const std::string& name, const std::string& time) {
     App& app = App::Instance();
+    const bool logs = app.program().reportsActivity;
     fw::Shell shell;
     // Each rule reads the lists and the keyboard at its own test: the
     // privileged command lets events run, which may change them.
@@ -248,7 +268,7 @@ void WindowMain::lFrontAppChange(int32_t pid, const std::string& name, const std
     }
     if (AppNameList::Contains(app.suspendedApps, name)) {
         shell.Execute(ProcessCommands::ResumeCommand(pid));
-        LogTimedMessage(time, " Resume " + name + " (" + pidText(pid) + ")");
+        if (logs) LogTimedMessage(time, " Resume " + name + " (" + pidText(pid) + ")");
         app.currentSuspendedApps = AppNameList::Remove(app.currentSuspendedApps, name);
     }
     // The program itself and its engine are never stopped, so never reported
@@ -256,8 +276,10 @@ void WindowMain::lFrontAppChange(int32_t pid, const std::string& name, const std
     if (AppNameList::Contains(app.suspendedApps, app.lastName) && !fw::Keyboard::AsyncShiftKey() &&
         MaySuspend(app.lastPID, app.lastName, pid)) {
         HideSuspendedApp(app.lastName);
-        if (app.VelloranEngineIsNeeded == 0) shell.Execute(ProcessCommands::SuspendCommand(app.lastPID));
-        LogTimedMessage(time, " Suspend " + app.lastName + " (" + pidText(app.lastPID) + ")");
+        // Where an engine runs, the engine stops it.
+        if (app.program().alwaysSuspends || app.VelloranEngineIsNeeded == 0)
+            shell.Execute(ProcessCommands::SuspendCommand(app.lastPID));
+        if (logs) LogTimedMessage(time, " Suspend " + app.lastName + " (" + pidText(app.lastPID) + ")");
         app.currentSuspendedApps =
             AppNameList::Append(AppNameList::Remove(app.currentSuspendedApps, app.lastName), app.lastName);
     }

@@ -52,9 +52,10 @@ public:
     std::shared_ptr<fw::PushButton> PushButtonResumeAll() const;
     std::shared_ptr<fw::Canvas> Canvas2() const;
 
-    // One tick of the monitor: keep-awake while Caps Lock is on, the front
-    // application check, the list of suspended applications, the breath
-    // before 10.9, and the timer armed again. An exception outside the front
+    // One tick of the monitor: the engine's watch on the application,
+    // keep-awake while Caps Lock is on, the front application check, the list
+    // of suspended applications, the breath (before 10.9, and always in the
+    // engine), and the timer armed again. An exception outside the front
     // application check ends the tick and with it the monitor.
     void TimerMain_Action();
     void PushButtonSuspendAll_Action();
@@ -69,8 +70,9 @@ public:
     // Shows the front application and, when it changed since the last check,
     // lowers the one left, restores the new one, resumes it when configured
     // and hides and suspends the one left when configured; then, while the
-    // window is visible, the CPU report and the idle time. Any failure
-    // restores every application and quits.
+    // window is visible, the CPU report and the idle time. The engine writes
+    // no log line, shows no report and stops the one left itself. Any
+    // failure restores every application and quits.
     virtual void RefreshProcessList();
     // The CPU load and idle shares since the last call, and the busiest
     // processes every second call while the application is active. Any
@@ -119,6 +121,9 @@ private:
     // The front-application rules for a change to (pid, name).
     void lFrontAppChange(int32_t pid, const std::string& name, const std::string& time);
     void lBreatheCycle();
+    // A failed front-application check: the application restores every
+    // application and quits; the engine quits with status 1.
+    void failedCheck(const std::string& what);
     // A row of the table of suspended applications.
     static std::string lSuspendedRow(int32_t pid, const std::string& name);
 };

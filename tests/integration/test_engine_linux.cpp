@@ -128,6 +128,7 @@ TEST_F(EngineLinux, StopsTheClientLeftAndQuitsResumingItOnceTheApplicationIsKill
     writeSettings("Sleeper<|>");
     const pid_t sleeper = client("Sleeper");
     const pid_t other = client("Other");
+    activate(other); // what the engine first sees in front
     const pid_t app = startApplication();
     ASSERT_GT(engine_, 0);
     EXPECT_EQ(procfs::exePath(engine_), kEnginePath);
@@ -137,9 +138,13 @@ TEST_F(EngineLinux, StopsTheClientLeftAndQuitsResumingItOnceTheApplicationIsKill
     EXPECT_TRUE(procfs::isAlive(engine_));
     EXPECT_TRUE(procfs::isAlive(app));
 
-    // Left: stopped. Back in front: running again. Left again: stopped.
+    // Stopped beforehand, the client runs again once the engine has seen it
+    // in front: no guess at how long a loaded machine takes for that.
+    ASSERT_EQ(::kill(sleeper, SIGSTOP), 0);
+    ASSERT_TRUE(waitFor([&] { return stateOf(sleeper) == 'T'; }));
     activate(sleeper);
-    std::this_thread::sleep_for(700ms); // the engine sees it in front
+    EXPECT_TRUE(waitFor([&] { return stateOf(sleeper) != 'T'; }, 10s)) << "the engine did not resume the client";
+    // Left: stopped. Back in front: running again. Left again: stopped.
     activate(other);
     EXPECT_TRUE(waitFor([&] { return stateOf(sleeper) == 'T'; })) << "the engine did not stop the client left";
     activate(sleeper);

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "app/App.h"
-#include "engine/EngineCycle.h"
 #include "monitor/WindowMain.h"
 #include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
@@ -169,6 +168,33 @@ TEST_F(Engine, FrontRulesResumeTheReturnedAndStopTheLeftOnce) {
     EXPECT_FALSE(fw::Window::find<WindowMain>()->Visible());
 }
 
+TEST_F(Engine, ItsWindowShownByTheUserStillReportsNothing) {
+    writeFile({{PrefKeys::suspendedApps, "Mail<|>"}, {PrefKeys::currentSuspendedApps, "Mail<|>Notes<|>"}});
+    const int32_t mail = world.desktop->addProcess("Mail");
+    world.desktop->setFront(mail);
+    start();
+    auto main = fw::Window::find<WindowMain>();
+    main->Show(); // the engine's Show Velloran Window command
+    app->Activate();
+    const std::string load = main->LabelCPULoad()->Text();
+    const std::string idle = main->LabelUserIdleTime()->Text();
+    const std::string top = main->TextAreaTop()->Text();
+    tick(2);
+    clearCommands();
+    world.desktop->setFront(world.desktop->addProcess("Safari"));
+    tick(2);
+    EXPECT_EQ(commands(), Strings{"/bin/kill -STOP " + pid(mail)}); // and no top
+    EXPECT_EQ(main->ListboxMessages()->ListCount(), 0);
+    EXPECT_EQ(main->LabelCPULoad()->Text(), load);
+    EXPECT_EQ(main->LabelUserIdleTime()->Text(), idle);
+    EXPECT_EQ(main->TextAreaTop()->Text(), top);
+    EXPECT_EQ(main->LabelActivePID()->Text(), "(" + pid(world.desktop->front()) + ")  Safari");
+    // The table shows its header alone; the record keeps only what runs.
+    EXPECT_EQ(main->TextAreaSuspendedApplications()->Text().find("Mail"), std::string::npos);
+    EXPECT_EQ(main->TextAreaSuspendedApplications()->Text().rfind("PID       Process", 0), 0u);
+    EXPECT_EQ(app->currentSuspendedApps, "Mail<|>");
+}
+
 TEST_F(Engine, NeverStopsTheApplicationItselfOrAnotherEngine) {
     writeFile({{PrefKeys::suspendedApps, "Velloran<|>VelloranEngine<|>"}});
     const int32_t other = world.desktop->addProcess("VelloranEngine");
@@ -211,7 +237,7 @@ TEST_F(Engine, BreathesOnThe36thTickOrThe21stWhileHiding) {
             expected.push_back("/bin/kill -STOP " + pid(mail));
         }
         EXPECT_EQ(commands(), expected);
-        EXPECT_EQ(EngineCycle::breatheCounter(), 0);
+        EXPECT_EQ(fw::Window::find<WindowMain>()->breatheCounter, 0);
         clearCommands();
         tick(c.breathTick - 1);
         EXPECT_TRUE(commands().empty());
@@ -316,11 +342,12 @@ TEST_F(Engine, TheApplicationsExceptionsDoNotQuitIt) {
     EXPECT_FALSE(application.hasQuit());
 }
 
-TEST_F(Engine, AFailedFrontStepQuitsWithStatusOneAndTheTickGoesOn) {
+TEST_F(Engine, AFailedFrontStepQuitsWithStatusOne) {
     writeFile({{PrefKeys::suspendedApps, "Mail<|>"}});
     const int32_t mail = world.desktop->addProcess("Mail");
     world.desktop->setFront(mail);
     start();
+    const auto main = fw::Window::find<WindowMain>();
     tick();
     // The stop command fails; resuming still works.
     world.shell->strict = true;
@@ -329,7 +356,8 @@ TEST_F(Engine, AFailedFrontStepQuitsWithStatusOneAndTheTickGoesOn) {
     tick();
     ASSERT_TRUE(app->hasQuit());
     EXPECT_EQ(app->exitStatus(), 1);
-    EXPECT_EQ(EngineCycle::breatheCounter(), 2); // the breathing step still ran
+    // Nothing breathes (suspends again) once the quit is asked.
+    EXPECT_EQ(main->breatheCounter, 1);
     ASSERT_FALSE(world.system->consoleLines.empty());
     EXPECT_EQ(world.system->consoleLines.front().rfind("The front-application step failed: ", 0), 0u)
         << world.system->consoleLines.front();
