@@ -135,7 +135,11 @@ TEST_F(EngineLinux, StopsTheClientLeftAndQuitsResumingItOnceTheApplicationIsKill
 
     // Three ticks and more while the application runs with no window shown.
     std::this_thread::sleep_for(1800ms);
-    EXPECT_TRUE(procfs::isAlive(engine_));
+    if (const int early = waitExit(engine_, 0ms); early != -1) {
+        engine_ = 0; // reaped: its pid may be reused
+        FAIL() << "the engine ended early, wait status " << early
+               << (WIFSIGNALED(early) && WTERMSIG(early) == SIGTERM ? " (SIGTERM: another run's killall?)" : "");
+    }
     EXPECT_TRUE(procfs::isAlive(app));
 
     // Stopped beforehand, the client runs again once the engine has seen it
