@@ -22,9 +22,10 @@ struct ProgramConfig {
     // Suspends the application left behind and breathes on every system
     // version; the application does both only where no engine runs.
     bool alwaysSuspends;
-    // An exception that escapes an event handler quits the program (status
-    // 1) through its close sequence, which resumes every process: an engine
-    // left running without its timer would keep applications stopped.
+    // An exception that escapes an event handler, or fails the front
+    // application check, quits the program (status 1) through its close
+    // sequence, which resumes every process: an engine left running without
+    // its timer would keep applications stopped.
     bool quitsOnUnhandledException;
 
     static const ProgramConfig& Application();
