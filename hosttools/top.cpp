@@ -4,7 +4,6 @@
 //   top -P '' -p '^aaaaa ^bbbbbbbbb       ^cccc% ' -o cpu -n 10 -l 2
 // Samples come from /proc; a process's CPU share is measured between two
 // samples (the first sample shows 0.0, as top's does).
-#include <pwd.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "TopFormat.h"
+#include "TopOptions.h"
 #include "platform/linux/ProcFs.h"
 
 namespace procfs = fw::linux_backend::procfs;
@@ -52,15 +52,7 @@ void usage() {
         stdout);
 }
 
-struct Options {
-    int samples = 0;
-    int count = -1;
-    std::vector<std::string> stats;        // -stats keys, in order
-    std::optional<uid_t> user;             // -user
-    std::optional<std::string> legend;     // -P
-    std::optional<std::string> lineFormat; // -p
-};
-
+using topoptions::Options;
 using topformat::Proc;
 
 std::map<pid_t, Proc> snapshot(const Options& o) {
@@ -71,12 +63,6 @@ std::map<pid_t, Proc> snapshot(const Options& o) {
         out[pid] = Proc{pid, s->comm, 0.0, s->utime + s->stime, s->threads, s->state};
     }
     return out;
-}
-
-bool wholeNumber(const std::string& s, int& out) {
-    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-    out = std::atoi(s.c_str());
-    return true;
 }
 
 void header(const std::map<pid_t, Proc>& procs, const std::optional<fw::CpuTicks>& from,
@@ -137,49 +123,11 @@ void rows(const Options& o, std::vector<Proc> list) {
 
 int main(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "-l") {
-            if (!value(v) || !wholeNumber(v, o.samples)) return usage(), 1;
-        } else if (a == "-n") {
-            if (!value(v) || !wholeNumber(v, o.count)) return usage(), 1;
-        } else if (a == "-o") {
-            if (!value(v) || v != "cpu") return usage(), 1;
-        } else if (a == "-stats") {
-            if (!value(v)) return usage(), 1;
-            o.stats.clear();
-            for (size_t p = 0; p <= v.size();) {
-                size_t q = v.find(',', p);
-                if (q == std::string::npos) q = v.size();
-                std::string k = v.substr(p, q - p);
-                if (k != "pid" && k != "command" && k != "cpu") return usage(), 1;
-                o.stats.push_back(k);
-                p = q + 1;
-            }
-        } else if (a == "-user") {
-            if (!value(v)) return usage(), 1;
-            passwd* pw = getpwnam(v.c_str());
-            if (!pw) {
-                std::fprintf(stderr, "invalid user: %s\n", v.c_str());
-                return 1;
-            }
-            o.user = pw->pw_uid;
-        } else if (a == "-P") {
-            if (!value(v)) return usage(), 1;
-            o.legend = v;
-        } else if (a == "-p") {
-            if (!value(v)) return usage(), 1;
-            o.lineFormat = v;
-        } else {
-            usage();
-            return 1;
-        }
+    std::string badUser;
+    switch (topoptions::parse(std::vector<std::string>(argv + 1, argv + argc), o, badUser)) {
+    case topoptions::Outcome::Ok: break;
+    case topoptions::Outcome::Usage: usage(); return 1;
+    case topoptions::Outcome::InvalidUser: std::fprintf(stderr, "invalid user: %s\n", badUser.c_str()); return 1;
     }
     if (o.samples <= 0) {
         // Only logging mode is offered: there is no terminal display here.

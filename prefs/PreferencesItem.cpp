@@ -129,11 +129,27 @@ void PreferencesItem::readPrefFile() {
         keepUnreadable_ = true;
         return;
     }
+    readEntries(bytes);
+}
+
+void PreferencesItem::readEntries(const std::string& bytes) {
     const auto fields = fw::Split(bytes, "\r");
     for (size_t i = 0; i < fields.size(); i += 2) {
         prefNames.push_back(decode(fields[i]));
         prefItems.push_back(i + 1 < fields.size() ? decode(fields[i + 1]) : std::string());
     }
+}
+
+std::string PreferencesItem::entryBytes() {
+    std::string bytes;
+    for (size_t i = 0; i < prefNames.size(); ++i) {
+        if (prefNames[i].empty()) continue;
+        bytes += encode(prefNames[i]);
+        bytes += '\r';
+        bytes += encode(prefItems[i]);
+        bytes += '\r';
+    }
+    return bytes;
 }
 
 bool PreferencesItem::keepUnreadableAside() {
@@ -168,15 +184,7 @@ void PreferencesItem::WritePrefFile() {
     // Writing now would destroy the file that could not be read.
     if (keepUnreadable_ && !keepUnreadableAside()) return;
     try {
-        std::string bytes;
-        for (size_t i = 0; i < prefNames.size(); ++i) {
-            if (prefNames[i].empty()) continue;
-            bytes += encode(prefNames[i]);
-            bytes += '\r';
-            bytes += encode(prefItems[i]);
-            bytes += '\r';
-        }
-        prefFile->ReplaceContents(bytes, 0600);
+        prefFile->ReplaceContents(entryBytes(), 0600);
         prefFile->setMacCreator(MacCreator);
         prefFile->setMacType(MacType);
         prefFile->setVisible(!invisible);

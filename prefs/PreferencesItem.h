@@ -55,6 +55,13 @@ public:
     // into the store; any failure ends it quietly.
     void openApplicationSupportPrefFile(const std::string& subFolderName, const std::string& fileName);
 
+    // The file's form: each name and value scrambled, each followed by a
+    // carriage return. readEntries adds a file's entries to the store (a last
+    // name without its value gets the empty one); entryBytes gives the
+    // store's entries in that form, those without a name left out.
+    void readEntries(const std::string& bytes);
+    std::string entryBytes();
+
     // Control states kept under a name (PreferencesItemControls.cpp). None of
     // them writes the file. A missing window, menu or list box where one is
     // needed raises NilObjectException to the caller.

@@ -1,7 +1,6 @@
 #include "windows/OptionDialog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -10,17 +9,13 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/UiBackend.h"
-#include "platform/Utf8.h"
+#include "windows/ButtonSpec.h"
 
 namespace {
 
 constexpr int kWidth = 304;
 constexpr int kHeight = 99;
 constexpr char kCR = '\r';
-
-// Bytes of the first character, so that a prefix such as "é:" loses its
-// whole first character.
-size_t firstCharLength(const std::string& s) { return s.empty() ? 0 : fw::utf8::charLength(s, 0); }
 
 } // namespace
 
@@ -126,21 +121,13 @@ void OptionDialog::SetupButtons() {
         first->setCaption("Error!");
         return;
     }
-    const auto fields = fw::Split(MyButtons, "|");
+    const auto entries = ParseButtonSpec(MyButtons);
     std::vector<std::shared_ptr<OptionDialogButton>> buttons{first};
-    for (size_t k = 1; k < fields.size(); ++k) buttons.push_back(newOptionButton());
-
-    for (size_t k = 0; k < fields.size(); ++k) {
-        std::string field = fields[k];
-        for (;;) {
-            const size_t n = firstCharLength(field);
-            if (field.size() <= n || field[n] != ':') break;
-            const char role = char(std::toupper(static_cast<unsigned char>(field[0])));
-            if (n == 1 && role == 'C') buttons[k]->setCancel(true);
-            if (n == 1 && role == 'D') buttons[k]->setDefault(true);
-            field.erase(0, n + 1);
-        }
-        buttons[k]->setCaption(field);
+    for (size_t k = 1; k < entries.size(); ++k) buttons.push_back(newOptionButton());
+    for (size_t k = 0; k < entries.size(); ++k) {
+        if (entries[k].cancel) buttons[k]->setCancel(true);
+        if (entries[k].isDefault) buttons[k]->setDefault(true);
+        buttons[k]->setCaption(entries[k].caption);
     }
 
     const int h = std::max(TextHeight(first->TextFont(), first->TextSize(), first->Bold(), first->Italic(),

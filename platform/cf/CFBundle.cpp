@@ -124,11 +124,10 @@ CFTypeRef fromPlist(plist_t node) {
         return CFNumberCreate(nullptr, kCFNumberFloat64Type, &d);
     }
     case PLIST_STRING: {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        CFStringRef out = s ? cfimpl::makeString(s) : nullptr;
-        std::free(s);
-        return out;
+        // By its length: libplist's copying getter aborts on a NUL inside.
+        uint64_t n = 0;
+        const char* s = plist_get_string_ptr(node, &n);
+        return s ? cfimpl::makeString(std::string_view(s, n)) : nullptr;
     }
     case PLIST_DATA: {
         char* bytes = nullptr;
@@ -153,13 +152,7 @@ CFDictionaryRef readInfoPlist(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty() || bytes.size() > UINT32_MAX) return nullptr;
-    plist_t root = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-    if (!root) return nullptr;
-    CFDictionaryRef d = plist_get_node_type(root) == PLIST_DICT ? dictionaryFromPlist(root) : nullptr;
-    plist_free(root);
-    return d;
+    return cfimpl::infoDictionaryFromBytes(bytes);
 }
 
 std::string infoPlistPath(const std::string& folder) {
@@ -167,6 +160,32 @@ std::string infoPlistPath(const std::string& folder) {
     if (isRegularFile(folder + "/Info.plist")) return folder + "/Info.plist";
     return {};
 }
+
+} // namespace
+
+CFDictionaryRef cfimpl::infoDictionaryFromBytes(const std::string& bytes) {
+    if (bytes.empty() || bytes.size() > UINT32_MAX) return nullptr;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    if (root && plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+        // A binary key may hold a NUL (UTF-16), and libplist aborts when such
+        // a key is read: binary files are read in their XML form, where a key
+        // ends at its first NUL.
+        char* xml = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(root, &xml, &length);
+        plist_free(root);
+        root = nullptr;
+        if (xml) plist_from_xml(xml, length, &root);
+        plist_to_xml_free(xml);
+    }
+    if (!root) return nullptr;
+    CFDictionaryRef d = plist_get_node_type(root) == PLIST_DICT ? dictionaryFromPlist(root) : nullptr;
+    plist_free(root);
+    return d;
+}
+
+namespace {
 
 CFBundleObject* bundle(CFBundleRef b) { return cfimpl::as<CFBundleObject>(b, cfimpl::kBundleID); }
 

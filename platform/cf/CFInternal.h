@@ -156,4 +156,8 @@ std::string indent(const std::string& text);
 
 CFHashCode hashBytes(const void* data, size_t n);
 
+// Bundles: the information dictionary of an Info.plist's bytes (XML or
+// binary), owned; null when they hold no dictionary.
+CFDictionaryRef infoDictionaryFromBytes(const std::string& bytes);
+
 } // namespace cfimpl
