@@ -228,6 +228,34 @@ TEST_F(BundleFolders, BinaryInfoPlistFlatBundle) {
     EXPECT_EQ(add(40, 2), 42);
 }
 
+TEST_F(BundleFolders, NulInsideInfoPlistTexts) {
+    // libplist aborts the program when a text holding a NUL is copied out of
+    // it: a string is read whole, by its length; a key (a binary file's UTF-16
+    // "K\0é") up to its NUL.
+    fs::create_directories(root / "nul/Binary.bundle");
+    writeFile(root / "nul/Binary.bundle/Info.plist",
+              std::string("bplist00\xd2\x01\x02\x03\x04\x5f\x10\x12" "CFBundleIdentifier\x63\x00\x4b\x00\x00\x00\xe9"
+                          "\x5f\x10\x15org.velloran.test.nul\x51x\x08\x0d\x22\x29\x41\x00\x00\x00\x00\x00\x00\x01"
+                          "\x01\x00\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                          "\x00\x00\x43",
+                          104));
+    fs::create_directories(root / "nul/Xml.bundle");
+    writeFile(root / "nul/Xml.bundle/Info.plist",
+              std::string("<plist><dict><key>CFBundleIdentifier</key><string>org.velloran.test.xmlnul</string>"
+                          "<key>Name</key><string>a\0b</string></dict></plist>",
+                          133));
+
+    auto binary = bundleAt("nul/Binary.bundle");
+    EXPECT_EQ(binary->Identifier(), "org.velloran.test.nul");
+    ASSERT_NE(binary->InfoDictionaryValue("K"), nullptr);
+    EXPECT_EQ(std::static_pointer_cast<CFString>(binary->InfoDictionaryValue("K"))->StringValue(), "x");
+
+    auto xml = bundleAt("nul/Xml.bundle");
+    EXPECT_EQ(xml->Identifier(), "org.velloran.test.xmlnul");
+    ASSERT_NE(xml->InfoDictionaryValue("Name"), nullptr);
+    EXPECT_EQ(std::static_pointer_cast<CFString>(xml->InfoDictionaryValue("Name"))->StringValue(), std::string("a\0b", 3));
+}
+
 TEST_F(BundleFolders, BundlesWithoutUsableInformation) {
     for (const char* name : {"NoInfo.bundle", "Garbage.bundle", "Fifo.bundle"}) {
         auto b = bundleAt(name);
