@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -124,10 +125,11 @@ CFTypeRef fromPlist(plist_t node) {
         return CFNumberCreate(nullptr, kCFNumberFloat64Type, &d);
     }
     case PLIST_STRING: {
-        // By its length: libplist's copying getter aborts on a NUL inside.
+        // Up to its first NUL, as a key: libplist's copying getter aborts on
+        // a NUL inside, and its XML reader keeps no byte after one.
         uint64_t n = 0;
         const char* s = plist_get_string_ptr(node, &n);
-        return s ? cfimpl::makeString(std::string_view(s, n)) : nullptr;
+        return s ? cfimpl::makeString(std::string_view(s, ::strnlen(s, n))) : nullptr;
     }
     case PLIST_DATA: {
         char* bytes = nullptr;

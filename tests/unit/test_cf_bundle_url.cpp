@@ -230,8 +230,8 @@ TEST_F(BundleFolders, BinaryInfoPlistFlatBundle) {
 
 TEST_F(BundleFolders, NulInsideInfoPlistTexts) {
     // libplist aborts the program when a text holding a NUL is copied out of
-    // it: a string is read whole, by its length; a key (a binary file's UTF-16
-    // "K\0é") up to its NUL.
+    // it: a string or a key (a binary file's UTF-16 "K\0é") is read up to
+    // its first NUL.
     fs::create_directories(root / "nul/Binary.bundle");
     writeFile(root / "nul/Binary.bundle/Info.plist",
               std::string("bplist00\xd2\x01\x02\x03\x04\x5f\x10\x12" "CFBundleIdentifier\x63\x00\x4b\x00\x00\x00\xe9"
@@ -253,7 +253,7 @@ TEST_F(BundleFolders, NulInsideInfoPlistTexts) {
     auto xml = bundleAt("nul/Xml.bundle");
     EXPECT_EQ(xml->Identifier(), "org.velloran.test.xmlnul");
     ASSERT_NE(xml->InfoDictionaryValue("Name"), nullptr);
-    EXPECT_EQ(std::static_pointer_cast<CFString>(xml->InfoDictionaryValue("Name"))->StringValue(), std::string("a\0b", 3));
+    EXPECT_EQ(std::static_pointer_cast<CFString>(xml->InfoDictionaryValue("Name"))->StringValue(), "a");
 }
 
 TEST_F(BundleFolders, BundlesWithoutUsableInformation) {
