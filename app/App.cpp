@@ -119,14 +119,20 @@ void App::firstRun() {
     auto main = WindowMain::Instance();
     if (pref->GetPrefNumber(PrefKeys::WindowMainActive, PrefDefaults::WindowMainActive) == 1) main->Show();
     else main->Hide();
-    // A first run of this version shows the main window whatever it was.
-    // (Its help window and configure question come with those windows.)
-    if (version != kVersion) main->Show();
+    // A first run of this version: the main window whatever it was, the
+    // help, and the configure question while nothing is configured.
+    if (version != kVersion) {
+        main->Show();
+        // PENDING: the help window of the mode, once the help windows exist.
+        if (suspendedApps.empty() || suspendedApps == "<|>") _HelpAutoConfigure_Action();
+    }
 
     pref->SetPrefString(PrefKeys::currentSuspendedApps, "");
     version = kVersion;
     pref->SetPrefNumber(PrefKeys::version, kVersion);
     pref->WritePrefFile();
+
+    if (pref->GetPrefBoolean(PrefKeys::showAppMenu, PrefDefaults::showAppMenu)) AppMenuInit();
 }
 
 void App::EnableMenuItems() {
