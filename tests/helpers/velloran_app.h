@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/helpers/x_requests.h"
 #include "tests/helpers/xvfb.h"
 
 namespace testhelp {
@@ -129,17 +130,7 @@ public:
         return pids.empty() ? 0 : long(pids[0]);
     }
     // Asks the window manager to activate the window, as a task bar does.
-    void activate(unsigned long window) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window;
-        e.xclient.message_type = XInternAtom(d_, "_NET_ACTIVE_WINDOW", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = 2;
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d_, DefaultRootWindow(d_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-        XFlush(d_);
-    }
+    void activate(unsigned long window) { requestActivation(d_, window); }
     // A key typed into the focused window; modifier: a keysym held meanwhile (0: none).
     void typeKey(unsigned long keysym, unsigned long modifier = 0) {
         const KeyCode mod = modifier ? XKeysymToKeycode(d_, modifier) : 0;
