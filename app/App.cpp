@@ -123,7 +123,7 @@ void App::firstRun() {
     // help, and the configure question while nothing is configured.
     if (version != kVersion) {
         main->Show();
-        // PENDING: the help window of the mode, once the help windows exist.
+        _HelpVelloranHelp_Action(); // the help window of the mode
         if (suspendedApps.empty() || suspendedApps == "<|>") _HelpAutoConfigure_Action();
     }
 

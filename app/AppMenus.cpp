@@ -17,15 +17,18 @@
 #include "platform/NSStatusItemMBS.h"
 #include "platform/Text.h"
 #include "windows/OptionDialog.h"
+#include "windows/WindowAbout.h"
+#include "windows/WindowHelp.h"
+#include "windows/WindowPreferences.h"
+#include "windows/WindowProcessManager.h"
 
 namespace {
 
-// The windows the commands show and the main window's buttons they push.
-// PENDING: the windows land with their own change.
-void showPreferences() { throw fw::NilObjectException("the preferences window is not built"); }
-void showProcesses() { throw fw::NilObjectException("the process manager is not built"); }
-void showAbout() { throw fw::NilObjectException("the About window is not built"); }
-void showHelp(int32_t) { throw fw::NilObjectException("the help windows are not built"); }
+void showPreferences() { WindowPreferences::Instance()->Show(); }
+void showProcesses() { WindowProcessManager::Instance()->Show(); }
+
+// The main window's buttons the commands push.
+// PENDING: the buttons land with the main window's change.
 void pushSuspendAll() { throw fw::NilObjectException("the main window's buttons are not built"); }
 void pushResumeAll() { throw fw::NilObjectException("the main window's buttons are not built"); }
 
@@ -109,12 +112,13 @@ bool App::_HelpFollowusonTwitter_Action() {
 }
 
 bool App::_HelpAboutVelloran_Action() {
-    showAbout();
+    WindowAbout::Instance()->Show();
     return true;
 }
 
 bool App::_HelpVelloranHelp_Action() {
-    showHelp(appStoreMode);
+    if (appStoreMode == FullMode) WindowHelp::Instance()->Show();
+    else WindowHelpAppStore::Instance()->Show();
     return true;
 }
 

@@ -13,6 +13,10 @@
 #include "prefs/PrefKeys.h"
 #include "tests/unit/AppFixture.h"
 #include "windows/OptionDialog.h"
+#include "windows/WindowAbout.h"
+#include "windows/WindowHelp.h"
+#include "windows/WindowPreferences.h"
+#include "windows/WindowProcessManager.h"
 
 namespace {
 
@@ -148,6 +152,31 @@ TEST_F(AppMenus, HandlersAnswerAsTheirTableSays) {
     EXPECT_FALSE(item("Untitled"));
 }
 
+TEST_F(AppMenus, TheWindowCommandsShowTheirWindows) {
+    const std::pair<const char*, bool> cases[] = {
+        {"EditPreferences", true}, {"SpecialProcesses", false}, {"HelpAboutVelloran", true}};
+    for (auto [name, handled] : cases) EXPECT_EQ(choose(name), handled) << name;
+    EXPECT_TRUE(fw::Window::find<WindowPreferences>());
+    EXPECT_TRUE(fw::Window::find<WindowProcessManager>());
+    EXPECT_TRUE(fw::Window::find<WindowAbout>());
+    // A window already open only comes forward.
+    auto prefs = fw::Window::find<WindowPreferences>();
+    choose("EditPreferences");
+    EXPECT_EQ(fw::Window::find<WindowPreferences>(), prefs);
+    EXPECT_EQ(fw::Window::frontWindow(), prefs);
+    // The menu commands come from the active application: none asks to be in front.
+    EXPECT_TRUE(frontmostRequests().empty());
+
+    // The help of the mode.
+    app->appStoreMode = App::FullMode;
+    EXPECT_TRUE(choose("HelpVelloranHelp"));
+    EXPECT_TRUE(fw::Window::find<WindowHelp>());
+    EXPECT_FALSE(fw::Window::find<WindowHelpAppStore>());
+    app->appStoreMode = App::SuspendOnlyMode;
+    choose("HelpVelloranHelp");
+    EXPECT_TRUE(fw::Window::find<WindowHelpAppStore>());
+}
+
 TEST_F(AppMenus, AutoConfigureAsksAndActsOnTheAnswer) {
     app->suspendedApps = "Mail<|>";
     app->excludedApps = "Safari<|>";
@@ -158,7 +187,14 @@ TEST_F(AppMenus, AutoConfigureAsksAndActsOnTheAnswer) {
     choose("HelpAutoConfigure");
     EXPECT_EQ(app->suspendedApps, "Mail<|>");
     EXPECT_EQ(app->excludedApps, "Safari<|>");
-    ASSERT_EQ(asked_.size(), 2u);
+    EXPECT_FALSE(fw::Window::find<WindowPreferences>());
+    // Auto Configure: the names added in memory, then the preferences window.
+    world.ui->answerButton("Auto Configure");
+    EXPECT_FALSE(choose("HelpAutoConfigure"));
+    EXPECT_EQ(app->suspendedApps.rfind("Mail<|>iTunes<|>Safari<|>", 0), 0u);
+    EXPECT_EQ(app->excludedApps, "");
+    EXPECT_TRUE(fw::Window::find<WindowPreferences>());
+    ASSERT_EQ(asked_.size(), 3u);
     EXPECT_EQ(asked_[0],
               "Velloran needs to be configured with applications to suspend.  Would you like to do this now?");
     EXPECT_EQ(world.ui->pendingAnswers(), 0u);
@@ -287,6 +323,13 @@ TEST_F(AppMenus, StatusMenuEntriesRunTheirCommands) {
     EXPECT_EQ(asked_, Strings{kQuitAllQuestion});
     EXPECT_EQ(frontmostRequests().size(), 2u);
 
+    // The preferences and the processes: to the front, then the window.
+    ASSERT_TRUE(world.ui->chooseStatusMenuItem(AppCocoaMenuItem::kShowPreferences));
+    EXPECT_TRUE(fw::Window::find<WindowPreferences>());
+    ASSERT_TRUE(world.ui->chooseStatusMenuItem(AppCocoaMenuItem::kShowProcesses));
+    EXPECT_TRUE(fw::Window::find<WindowProcessManager>());
+    EXPECT_EQ(frontmostRequests().size(), 4u);
+
     // Separators run nothing; an unknown tag does nothing.
     auto stray = std::make_shared<AppCocoaMenuItem>();
     stray->setTag(99);
@@ -346,6 +389,10 @@ TEST_F(AppMenus, TheDockMenuIsBuiltAtEachRequestAndAnswersItsFourCodes) {
     EXPECT_TRUE(world.desktop->chooseDockMenuItem("Quit All Applications..."));
     EXPECT_EQ(asked_, Strings{kQuitAllQuestion});
     EXPECT_EQ(frontmostRequests().size(), 1u);
+    // Processes...: to the front, then the process manager.
+    EXPECT_TRUE(world.desktop->chooseDockMenuItem("Processes..."));
+    EXPECT_TRUE(fw::Window::find<WindowProcessManager>());
+    EXPECT_EQ(frontmostRequests().size(), 2u);
     // Any other code stays with the system.
     EXPECT_FALSE(world.desktop->sendCommand(fw::OSTypeFromStringMBS("quit")));
     EXPECT_FALSE(world.desktop->sendCommand(0));

@@ -11,6 +11,8 @@
 #include "prefs/PrefKeys.h"
 #include "prefs/PreferencesItem.h"
 #include "windows/OptionDialog.h"
+#include "windows/WindowHelp.h"
+#include "windows/WindowPreferences.h"
 
 namespace {
 
@@ -70,6 +72,10 @@ TEST_F(StartUp, AFirstStartUsesTheDefaultsShowsTheWindowAsksAndStoresTheVersion)
     ASSERT_TRUE(mainWindow());
     EXPECT_TRUE(mainWindow()->Visible());
     EXPECT_EQ(questions, Strings{kConfigure});
+    // Without administrator rights: the quick reference of that mode.
+    ASSERT_TRUE(fw::Window::find<WindowHelpAppStore>());
+    EXPECT_TRUE(fw::Window::find<WindowHelpAppStore>()->Visible());
+    EXPECT_FALSE(fw::Window::find<WindowHelp>());
     EXPECT_EQ(stored(PrefKeys::version), "1111");
     EXPECT_EQ(stored(PrefKeys::currentSuspendedApps), "");
     EXPECT_TRUE(world.ui->statusItems().empty());
@@ -83,6 +89,7 @@ TEST_F(StartUp, ALaterStartWithTheWindowClosedKeepsItHiddenAndAsksNothing) {
     ASSERT_TRUE(mainWindow()); // made: the monitor runs
     EXPECT_FALSE(mainWindow()->Visible());
     EXPECT_TRUE(questions.empty());
+    EXPECT_FALSE(fw::Window::find<WindowHelpAppStore>());
     EXPECT_EQ(app->deniceValue, "12");
     // The record of suspended applications starts empty every time.
     EXPECT_EQ(stored(PrefKeys::currentSuspendedApps), "");
@@ -124,14 +131,27 @@ TEST_F(StartUp, TheConfigureQuestionComesOnlyWhileNothingIsConfigured) {
     }
 }
 
-TEST_F(StartUp, DISABLED_AutoConfigureAtTheFirstRunFillsTheListInMemory) {
+TEST_F(StartUp, TheConfigureQuestionsAnswersAtTheFirstRun) {
+    // Auto Configure: the list filled in memory, then the preferences window.
     prepare({{PrefKeys::excludedApps, "Safari<|>Finder<|>"}});
     world.ui->answerButton("Auto Configure");
     start();
     EXPECT_EQ(app->suspendedApps.rfind("iTunes<|>Safari<|>Mail<|>", 0), 0u);
     EXPECT_EQ(app->excludedApps, "Finder<|>");
+    ASSERT_TRUE(fw::Window::find<WindowPreferences>());
+    EXPECT_TRUE(fw::Window::find<WindowPreferences>()->Visible());
     // The lists reach the file only when the preferences window closes.
     EXPECT_EQ(stored(PrefKeys::suspendedApps), "<absent>");
+
+    // OK: the preferences window with the lists as they were.
+    fw::sim::SimWorld fresh;
+    prepare({{PrefKeys::excludedApps, "Safari<|>"}});
+    fresh.ui->answerButton("OK");
+    auto a = App::_NewAppInstance();
+    a->Open();
+    EXPECT_EQ(a->suspendedApps, "");
+    EXPECT_EQ(a->excludedApps, "Safari<|>");
+    ASSERT_TRUE(fw::Window::find<WindowPreferences>());
 }
 
 TEST_F(StartUp, WithoutAdministratorRightsItTellsTheUserOnceAndOnlySuspends) {
@@ -165,8 +185,9 @@ TEST_F(StartUp, TheStatusMenuComesLastAndOnlyWhenTheSettingIsOn) {
     prepare({{PrefKeys::showAppMenu, "true"}});
     world.ui->answerButton("Cancel");
     start();
-    // The question came before the status item.
+    // The question came before the status item, and so did the help window.
     EXPECT_EQ(questions, Strings{kConfigure});
+    EXPECT_TRUE(fw::Window::find<WindowHelpAppStore>());
     ASSERT_EQ(world.ui->statusItems().size(), 1u);
     EXPECT_EQ(world.ui->statusItems()[0], app->AppEngineMenu);
     EXPECT_EQ(app->AppEngineMenu->Menu()->count(), 11);
