@@ -59,8 +59,12 @@ public:
     // Writes the application's preferences file with these settings, through
     // the application's own store (scrambled, where the program reads it).
     void writePreferences(const std::map<std::string, std::string>& values) const {
+        writePreferencesIn(dir_ + "/.config", values);
+    }
+    // The same in another configuration folder (XDG_CONFIG_HOME).
+    static void writePreferencesIn(const std::string& configHome, const std::map<std::string, std::string>& values) {
         fw::sim::SimWorld world;
-        world.system->setSpecialFolder(fw::SpecialFolderKind::ApplicationData, dir_ + "/.config");
+        world.system->setSpecialFolder(fw::SpecialFolderKind::ApplicationData, configHome);
         PreferencesItem p;
         p.initApplicationSupportPrefFile("Velloran");
         for (const auto& [key, value] : values) p.SetPrefString(key, value);
@@ -131,6 +135,14 @@ public:
     }
     // Asks the window manager to activate the window, as a task bar does.
     void activate(unsigned long window) { requestActivation(d_, window); }
+    // Text typed into the focused window, key by key (ASCII letters, digits,
+    // blanks and the punctuation of the US layout's unshifted keys).
+    void typeText(const std::string& text) {
+        for (char c : text) {
+            if (c >= 'A' && c <= 'Z') typeKey(static_cast<unsigned long>(c - 'A' + 'a'), XK_Shift_L);
+            else typeKey(c == ' ' ? XK_space : static_cast<unsigned long>(static_cast<unsigned char>(c)));
+        }
+    }
     // A key typed into the focused window; modifier: a keysym held meanwhile (0: none).
     void typeKey(unsigned long keysym, unsigned long modifier = 0) {
         const KeyCode mod = modifier ? XKeysymToKeycode(d_, modifier) : 0;
