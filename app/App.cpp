@@ -116,9 +116,16 @@ void App::firstRun() {
     doDeniceApps();
 
     // The first reference creates the main window, and with it the monitor.
+    // The choice is read first: the window, made visible, becomes active at
+    // once and stores itself as shown. Kept hidden, it stays so next time.
+    const bool shown = pref->GetPrefNumber(PrefKeys::WindowMainActive, PrefDefaults::WindowMainActive) == 1;
     auto main = WindowMain::Instance();
-    if (pref->GetPrefNumber(PrefKeys::WindowMainActive, PrefDefaults::WindowMainActive) == 1) main->Show();
-    else main->Hide();
+    if (shown) {
+        main->Show();
+    } else {
+        main->Hide();
+        pref->SetPrefNumber(PrefKeys::WindowMainActive, 0);
+    }
     // A first run of this version: the main window whatever it was, the
     // help, and the configure question while nothing is configured.
     if (version != kVersion) {

@@ -27,10 +27,9 @@ namespace {
 void showPreferences() { WindowPreferences::Instance()->Show(); }
 void showProcesses() { WindowProcessManager::Instance()->Show(); }
 
-// The main window's buttons the commands push.
-// PENDING: the buttons land with the main window's change.
-void pushSuspendAll() { throw fw::NilObjectException("the main window's buttons are not built"); }
-void pushResumeAll() { throw fw::NilObjectException("the main window's buttons are not built"); }
+// The main window's buttons, pushed as by a click.
+void pushSuspendAll() { WindowMain::Instance()->PushButtonSuspendAll()->Push(); }
+void pushResumeAll() { WindowMain::Instance()->PushButtonResumeAll()->Push(); }
 
 // The Dock menu's four commands, by their codes.
 struct DockCommand {
@@ -267,6 +266,8 @@ bool MyCarbonApplicationEventsMBS::Event_ProcessCommand(int32_t, int32_t command
 }
 
 void App::updateDockBadge() {
+    // The engine shows no badge: its Dock tile is not the user's.
+    if (!program_.reportsActivity) return;
     if (LibraryModule::GetSystemVersion() < 10500) return;
     // Every name of the list is followed by the separator.
     const int n = fw::CountFields(currentSuspendedApps, "<|>") - 1;

@@ -22,7 +22,8 @@ std::string App::RamsweepShellPath() {
 bool App::_SpecialOptimizeFreeRAM_Action() {
     try {
         auto main = WindowMain::Instance();
-        // PENDING: main->PushButtonResumeAll()->Push() once the main window's buttons exist.
+        // Everyone resumed first, as by a click on Resume Apps.
+        main->PushButtonResumeAll()->Push();
         main->LogTimedMessage(fw::Date().ShortTime(), " Optimizing Free RAM");
         const std::string tool = RamsweepShellPath();
         // Events go on while the tool runs: the monitor keeps ticking.

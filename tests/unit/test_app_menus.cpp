@@ -3,6 +3,8 @@
 // free-memory commands.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/AppCocoaMenuItem.h"
 #include "app/MenuBar1.h"
 #include "app/MyCarbonApplicationEventsMBS.h"
@@ -223,10 +225,56 @@ TEST_F(AppMenus, OptimizeFreeRamEndsOldSweepsThenRunsTheToolAndLogsAlsoWhileHidd
     EXPECT_EQ(commands("/usr/bin/killall ramsweep").size(), 1u);
     ASSERT_FALSE(commands().empty());
     EXPECT_EQ(commands().back(), kRamsweep);
-    ASSERT_GT(main->ListboxMessages()->ListCount(), 0);
+    ASSERT_GT(main->ListboxMessages()->ListCount(), 1);
     EXPECT_EQ(main->ListboxMessages()->Cell(0, 0), "3:07 PM Optimizing Free RAM");
+    // Everyone resumed before the tool runs, as by Resume Apps.
+    EXPECT_EQ(main->ListboxMessages()->Cell(1, 0), "3:07 PM Resuming Applications");
     main->Show();
     EXPECT_EQ(main->ListboxMessages()->Cell(0, 0), "3:07 PM Optimizing Free RAM");
+}
+
+// Suspend and Resume from the menu bar, the status menu and the Dock push the
+// main window's buttons; none of them brings Velloran to the front.
+TEST_F(AppMenus, SuspendAndResumeFromEveryMenuPushTheMainWindowsButtons) {
+    app->AppMenuInit();
+    MyCarbonApplicationEventsMBS dock;
+    dock.Listen();
+    world.desktop->openDockMenu();
+    auto main = WindowMain::Instance();
+    const int32_t mail = world.desktop->addProcess("Mail");
+    struct Route {
+        const char* name;
+        std::function<void()> suspend, resume;
+    } routes[] = {
+        {"menu bar", [&] { choose("SpecialSuspendApplications"); }, [&] { choose("SpecialResumeApplications"); }},
+        {"status menu", [&] { world.ui->chooseStatusMenuItem(AppCocoaMenuItem::kSuspendApps); },
+         [&] { world.ui->chooseStatusMenuItem(AppCocoaMenuItem::kResumeApps); }},
+        {"Dock", [&] { world.desktop->chooseDockMenuItem("Suspend Applications"); },
+         [&] { world.desktop->chooseDockMenuItem("Resume Applications"); }},
+    };
+    for (auto& r : routes) {
+        SCOPED_TRACE(r.name);
+        // Nothing configured: the button's configure question.
+        app->suspendedApps = "";
+        asked_.clear();
+        world.ui->answerButton("Cancel");
+        r.suspend();
+        EXPECT_EQ(asked_.size(), 1u);
+        // Configured: the running one is stopped and recorded.
+        app->suspendedApps = "Mail<|>";
+        main->ClearMessages();
+        clearCommands();
+        r.suspend();
+        EXPECT_EQ(main->ListboxMessages()->Cell(0, 0), "3:07 PM Suspending Applications");
+        EXPECT_EQ(commands("/bin/kill -STOP"), Strings{"/bin/kill -STOP " + pid(mail)});
+        EXPECT_EQ(app->currentSuspendedApps, "Mail<|>");
+        clearCommands();
+        r.resume();
+        EXPECT_EQ(main->ListboxMessages()->Cell(0, 0), "3:07 PM Resuming Applications");
+        EXPECT_EQ(commands("/bin/kill -CONT " + pid(mail)).size(), 1u);
+        EXPECT_EQ(app->currentSuspendedApps, "");
+    }
+    EXPECT_TRUE(frontmostRequests().empty());
 }
 
 TEST_F(AppMenus, OptimizeFreeRamRunsTheToolFromAPathWithBlanksAndQuotesAsOneWord) {
