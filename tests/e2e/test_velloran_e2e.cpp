@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/linux/ProcFs.h"
 #include "platform/sim/SimWorld.h"
@@ -55,23 +56,53 @@ std::string threadNices(pid_t pid) {
     return out;
 }
 
+// The engines started from this build's bundle, whoever runs them (the test
+// starts none itself).
+std::vector<pid_t> engines() {
+    std::vector<pid_t> ours;
+    for (pid_t pid : procfs::listPids())
+        if (procfs::exeName(pid) == "VelloranEngine" && procfs::isAlive(pid) &&
+            procfs::exePath(pid).rfind(VELLORAN_BINARY_DIR "/", 0) == 0)
+            ours.push_back(pid);
+    return ours;
+}
+
+// The user brings pid's window to the front and keeps it there until what
+// should follow is seen; with seenByEngine, also for a few of the engine's
+// ticks, which are not seen from outside (a window in front for less than a
+// tick passes the engine by). A window manager may still focus a window
+// mapped a moment ago, or fall back to another one, after the request: it
+// is asked again.
+bool bringToFront(testhelp::XView& x, pid_t pid, const std::function<bool()>& followed, std::chrono::seconds limit,
+                  bool seenByEngine = false) {
+    using clock = std::chrono::steady_clock;
+    auto asked = clock::now() - 1s;
+    auto since = clock::time_point::max();
+    return testhelp::waitUntil(
+        [&] {
+            const auto now = clock::now();
+            if (x.activePid() != pid) {
+                since = clock::time_point::max();
+                if (now - asked >= 1s) {
+                    for (auto& c : x.clientsOf(pid))
+                        if (c.mapped) x.activate(c.window);
+                    asked = now;
+                }
+                return false;
+            }
+            if (since == clock::time_point::max()) since = now;
+            if (seenByEngine && now - since < 4s) return false;
+            return followed();
+        },
+        limit);
+}
+
 class VelloranEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(session.display().empty()) << "no private display with a window manager"; }
     // Engines the program left (a failed test) go with the test.
     void TearDown() override {
         for (pid_t pid : engines()) ::kill(pid, SIGKILL);
-    }
-
-    // The engines started from this build's bundle, whoever runs them (the
-    // test starts none itself).
-    static std::vector<pid_t> engines() {
-        std::vector<pid_t> ours;
-        for (pid_t pid : procfs::listPids())
-            if (procfs::exeName(pid) == "VelloranEngine" && procfs::isAlive(pid) &&
-                procfs::exePath(pid).rfind(VELLORAN_BINARY_DIR "/", 0) == 0)
-                ours.push_back(pid);
-        return ours;
     }
 
     testhelp::DesktopSession session;
@@ -97,18 +128,22 @@ TEST_F(VelloranEndToEnd, StartsFromItsBundleAndQuitsLeavingEveryClientRunning) {
     std::vector<testhelp::XView::Client> windows = x.clientsOf(app.pid());
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].title, "Velloran");
+
+    // Without administrator rights (the authorisation was cancelled) only
+    // the engine works: Beta, configured, is stopped when left and runs
+    // again in front.
+    EXPECT_TRUE(bringToFront(x, alpha, [] { return true; }, 20s));
+    EXPECT_TRUE(bringToFront(x, beta, [&] { return stateOf(beta) != 'T'; }, 30s, true));
+    EXPECT_TRUE(bringToFront(x, alpha, [&] { return stateOf(beta) == 'T'; }, 20s)) << "Beta was not suspended";
+    EXPECT_TRUE(bringToFront(x, beta, [&] { return stateOf(beta) != 'T'; }, 30s, true)) << "Beta was not resumed";
+    EXPECT_TRUE(bringToFront(x, alpha, [&] { return stateOf(beta) == 'T'; }, 30s, true)) << "Beta was not suspended";
     screenshot(session.display(), "e2e-main-window.png");
+    EXPECT_EQ(niceOf(alpha), 0);
+    EXPECT_EQ(niceOf(beta), 0);
 
-    // The user goes from one client to the other and back.
-    for (pid_t front : {alpha, beta, alpha}) {
-        for (auto& c : x.clientsOf(front)) x.activate(c.window);
-        EXPECT_TRUE(testhelp::waitUntil([&] { return x.activePid() == front; }, 5s));
-        std::this_thread::sleep_for(1200ms); // two ticks of the monitor
-    }
-
-    // Quit from the main window's menu, as the user does: Control-Q.
-    x.activate(windows[0].window);
-    ASSERT_TRUE(testhelp::waitUntil([&] { return x.activePid() == app.pid(); }, 5s));
+    // Quit from the main window's menu, as the user does, while Beta is
+    // stopped: Control-Q.
+    ASSERT_TRUE(bringToFront(x, app.pid(), [] { return true; }, 20s));
     x.typeKey(XK_q, XK_Control_L);
     int status = -1;
     ASSERT_TRUE(testhelp::waitUntil([&] { return app.exited(&status); }, 20s)) << "Velloran did not quit";
@@ -181,32 +216,23 @@ TEST_F(VelloranEndToEnd, PrioritiesFollowTheFrontWindowTheEngineSuspendsAndQuitR
     // Lowered at start: every application of the user, every thread.
     EXPECT_TRUE(testhelp::waitUntil([&] { return threadNices(alpha) == "16" && niceOf(beta) == 16; }, 10s))
         << threadNices(alpha) << " " << niceOf(beta);
-    auto activate = [&](pid_t pid) {
-        for (auto& c : x.clientsOf(pid)) x.activate(c.window);
-        EXPECT_TRUE(testhelp::waitUntil([&] { return x.activePid() == pid; }, 5s)) << pid;
-    };
+    auto inFront = [&](pid_t pid, const std::function<bool()>& followed, std::chrono::seconds limit,
+                       bool seenByEngine = false) { return bringToFront(x, pid, followed, limit, seenByEngine); };
     // In front: normal priority through sudo; left: lowered again.
-    activate(alpha);
-    EXPECT_TRUE(testhelp::waitUntil([&] { return threadNices(alpha) == "0"; }, 15s)) << threadNices(alpha);
-    activate(beta);
-    EXPECT_TRUE(testhelp::waitUntil([&] { return niceOf(beta) == 0 && threadNices(alpha) == "16"; }, 15s))
+    EXPECT_TRUE(inFront(alpha, [&] { return threadNices(alpha) == "0"; }, 20s)) << threadNices(alpha);
+    EXPECT_TRUE(inFront(beta, [&] { return niceOf(beta) == 0 && threadNices(alpha) == "16"; }, 30s, true))
         << niceOf(beta) << " " << threadNices(alpha);
     EXPECT_NE(stateOf(beta), 'T');
     // Beta is configured: left, the engine stops it; back in front, it runs.
-    activate(alpha);
-    EXPECT_TRUE(testhelp::waitUntil([&] { return stateOf(beta) == 'T'; }, 10s)) << "Beta was not suspended";
+    EXPECT_TRUE(inFront(alpha, [&] { return stateOf(beta) == 'T'; }, 20s)) << "Beta was not suspended";
     EXPECT_NE(stateOf(alpha), 'T');
+    EXPECT_TRUE(inFront(beta, [&] { return stateOf(beta) != 'T'; }, 30s, true)) << "Beta was not resumed";
+    EXPECT_TRUE(inFront(alpha, [&] { return stateOf(beta) == 'T'; }, 30s, true)) << "Beta was not suspended again";
     screenshot(session.display(), "e2e-full-mode.png");
-    activate(beta);
-    EXPECT_TRUE(testhelp::waitUntil([&] { return stateOf(beta) != 'T'; }, 5s)) << "Beta was not resumed";
-    activate(alpha);
-    EXPECT_TRUE(testhelp::waitUntil([&] { return stateOf(beta) == 'T'; }, 10s)) << "Beta was not suspended again";
 
     // Quit with Control-Q from the main window: every application back at
     // priority 0 and running, the engine gone.
-    for (auto& c : x.clientsOf(app))
-        if (!c.dialog && c.title == "Velloran") x.activate(c.window);
-    ASSERT_TRUE(testhelp::waitUntil([&] { return x.activePid() == app; }, 5s));
+    ASSERT_TRUE(inFront(app, [] { return true; }, 20s));
     x.typeKey(XK_q, XK_Control_L);
     EXPECT_TRUE(testhelp::waitUntil([&] { return !procfs::isAlive(app); }, 60s)) << "Velloran did not quit";
     for (pid_t client : {alpha, beta}) {
