@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "platform/linux/ProcFs.h"
@@ -67,22 +68,43 @@ std::vector<pid_t> engines() {
     return ours;
 }
 
+// Whether the engine waits for its next tick: in poll(2) with the timer's
+// time-out (at most the tick's 500 ms), not in a tick or a wait for a reply.
+bool engineBetweenTicks() {
+    const auto pids = engines();
+    if (pids.empty()) return false;
+    for (pid_t pid : pids) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+        std::string nr, fds, count, timeout;
+        if (!(in >> nr >> fds >> count >> timeout) || nr != "7") return false;
+        const unsigned long ms = std::stoul(timeout, nullptr, 16);
+        if (ms == 0 || ms > 1000) return false;
+    }
+    return true;
+}
+
 // The user brings pid's window to the front and keeps it there until what
-// should follow is seen; with seenByEngine, also for a few of the engine's
-// ticks, which are not seen from outside (a window in front for less than a
-// tick passes the engine by). A window manager may still focus a window
-// mapped a moment ago, or fall back to another one, after the request: it
-// is asked again.
+// should follow is seen; with seenByEngine, also until the engine has had
+// ticks with it in front. The engine is not seen from outside, and it may run
+// at the lowered priority it was started with: on a loaded machine a tick
+// can take many seconds, and a window in front for less than a tick passes
+// it by. Ticks are counted as returns to the wait between them, or, while
+// it is seen waiting, as the time it waits. A window manager may still focus
+// a window mapped a moment ago, or fall back to another one, after the
+// request: it is asked again.
 bool bringToFront(testhelp::XView& x, pid_t pid, const std::function<bool()>& followed, std::chrono::seconds limit,
                   bool seenByEngine = false) {
     using clock = std::chrono::steady_clock;
     auto asked = clock::now() - 1s;
-    auto since = clock::time_point::max();
+    bool inFront = false, waiting = true;
+    int returns = 0;
+    clock::duration waited{};
+    auto last = clock::now();
     return testhelp::waitUntil(
         [&] {
             const auto now = clock::now();
             if (x.activePid() != pid) {
-                since = clock::time_point::max();
+                inFront = false;
                 if (now - asked >= 1s) {
                     for (auto& c : x.clientsOf(pid))
                         if (c.mapped) x.activate(c.window);
@@ -90,8 +112,19 @@ bool bringToFront(testhelp::XView& x, pid_t pid, const std::function<bool()>& fo
                 }
                 return false;
             }
-            if (since == clock::time_point::max()) since = now;
-            if (seenByEngine && now - since < 4s) return false;
+            if (!inFront) {
+                inFront = true;
+                returns = 0;
+                waited = {};
+                waiting = true; // a wait already going on when it came does not count
+                last = now;
+            }
+            const bool between = engineBetweenTicks();
+            if (between && !waiting) ++returns;
+            if (between) waited += now - last;
+            waiting = between;
+            last = now;
+            if (seenByEngine && returns < 2 && waited < 1500ms) return false;
             return followed();
         },
         limit);
@@ -133,10 +166,10 @@ TEST_F(VelloranEndToEnd, StartsFromItsBundleAndQuitsLeavingEveryClientRunning) {
     // the engine works: Beta, configured, is stopped when left and runs
     // again in front.
     EXPECT_TRUE(bringToFront(x, alpha, [] { return true; }, 20s));
-    EXPECT_TRUE(bringToFront(x, beta, [&] { return stateOf(beta) != 'T'; }, 30s, true));
+    EXPECT_TRUE(bringToFront(x, beta, [&] { return stateOf(beta) != 'T'; }, 60s, true));
     EXPECT_TRUE(bringToFront(x, alpha, [&] { return stateOf(beta) == 'T'; }, 20s)) << "Beta was not suspended";
-    EXPECT_TRUE(bringToFront(x, beta, [&] { return stateOf(beta) != 'T'; }, 30s, true)) << "Beta was not resumed";
-    EXPECT_TRUE(bringToFront(x, alpha, [&] { return stateOf(beta) == 'T'; }, 30s, true)) << "Beta was not suspended";
+    EXPECT_TRUE(bringToFront(x, beta, [&] { return stateOf(beta) != 'T'; }, 60s, true)) << "Beta was not resumed";
+    EXPECT_TRUE(bringToFront(x, alpha, [&] { return stateOf(beta) == 'T'; }, 60s, true)) << "Beta was not suspended";
     screenshot(session.display(), "e2e-main-window.png");
     EXPECT_EQ(niceOf(alpha), 0);
     EXPECT_EQ(niceOf(beta), 0);
@@ -220,14 +253,14 @@ TEST_F(VelloranEndToEnd, PrioritiesFollowTheFrontWindowTheEngineSuspendsAndQuitR
                        bool seenByEngine = false) { return bringToFront(x, pid, followed, limit, seenByEngine); };
     // In front: normal priority through sudo; left: lowered again.
     EXPECT_TRUE(inFront(alpha, [&] { return threadNices(alpha) == "0"; }, 20s)) << threadNices(alpha);
-    EXPECT_TRUE(inFront(beta, [&] { return niceOf(beta) == 0 && threadNices(alpha) == "16"; }, 30s, true))
+    EXPECT_TRUE(inFront(beta, [&] { return niceOf(beta) == 0 && threadNices(alpha) == "16"; }, 60s, true))
         << niceOf(beta) << " " << threadNices(alpha);
     EXPECT_NE(stateOf(beta), 'T');
     // Beta is configured: left, the engine stops it; back in front, it runs.
     EXPECT_TRUE(inFront(alpha, [&] { return stateOf(beta) == 'T'; }, 20s)) << "Beta was not suspended";
     EXPECT_NE(stateOf(alpha), 'T');
-    EXPECT_TRUE(inFront(beta, [&] { return stateOf(beta) != 'T'; }, 30s, true)) << "Beta was not resumed";
-    EXPECT_TRUE(inFront(alpha, [&] { return stateOf(beta) == 'T'; }, 30s, true)) << "Beta was not suspended again";
+    EXPECT_TRUE(inFront(beta, [&] { return stateOf(beta) != 'T'; }, 60s, true)) << "Beta was not resumed";
+    EXPECT_TRUE(inFront(alpha, [&] { return stateOf(beta) == 'T'; }, 60s, true)) << "Beta was not suspended again";
     screenshot(session.display(), "e2e-full-mode.png");
 
     // Quit with Control-Q from the main window: every application back at

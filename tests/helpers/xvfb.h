@@ -47,6 +47,14 @@ inline Xvfb startXvfb() {
     return x;
 }
 
+// A null-terminated array over the strings, for exec; valid while they are.
+inline std::vector<char*> cStrings(const std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (auto& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
 // Starts a program with DISPLAY=display (the rest of our environment as it
 // is; no DISPLAY when display is empty). Its stdout goes to a pipe whose
 // reading end is returned in *out when out is given, else to /dev/null like
@@ -56,11 +64,7 @@ inline pid_t spawnOnDisplay(const std::vector<std::string>& args, const std::str
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
     if (!display.empty()) env.push_back("DISPLAY=" + display);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> argv = cStrings(args), envp = cStrings(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int fds[2] = {-1, -1};
@@ -89,11 +93,7 @@ inline pid_t spawnOnDisplayAs(const std::vector<std::string>& args, const std::s
                               int* out = nullptr) {
     std::vector<std::string> env = who.env;
     if (!display.empty()) env.push_back("DISPLAY=" + display);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> argv = cStrings(args), envp = cStrings(env);
     int fds[2] = {-1, -1};
     if (out && ::pipe2(fds, O_CLOEXEC) != 0) fds[0] = fds[1] = -1;
     const pid_t pid = ::fork();

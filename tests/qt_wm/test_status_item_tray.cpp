@@ -156,6 +156,9 @@ protected:
         app = std::make_unique<TrayApp>();
         app->pref = std::make_shared<PreferencesItem>();
         app->pref->initApplicationSupportPrefFile("Velloran");
+        // The main window's monitor runs here too: without administrator
+        // rights it changes no priority, so it asks for none.
+        app->appStoreMode = App::SuspendOnlyMode;
     }
     void TearDown() override {
         if (app && app->AppEngineMenu) app->AppMenuKill();
