@@ -114,17 +114,30 @@ void App::firstRun() {
     doDeniceApps();
 
     // The first reference creates the main window, and with it the monitor.
+    // The choice is read first: the window, made visible, becomes active at
+    // once and stores itself as shown. Kept hidden, it stays so next time.
+    const bool shown = pref->GetPrefNumber(PrefKeys::WindowMainActive, PrefDefaults::WindowMainActive) == 1;
     auto main = WindowMain::Instance();
-    if (pref->GetPrefNumber(PrefKeys::WindowMainActive, PrefDefaults::WindowMainActive) == 1) main->Show();
-    else main->Hide();
-    // A first run of this version shows the main window whatever it was.
-    // (Its help window and configure question come with those windows.)
-    if (version != kVersion) main->Show();
+    if (shown) {
+        main->Show();
+    } else {
+        main->Hide();
+        pref->SetPrefNumber(PrefKeys::WindowMainActive, 0);
+    }
+    // A first run of this version: the main window whatever it was, the
+    // help, and the configure question while nothing is configured.
+    if (version != kVersion) {
+        main->Show();
+        _HelpVelloranHelp_Action(); // the help window of the mode
+        if (suspendedApps.empty() || suspendedApps == "<|>") _HelpAutoConfigure_Action();
+    }
 
     pref->SetPrefString(PrefKeys::currentSuspendedApps, "");
     version = kVersion;
     pref->SetPrefNumber(PrefKeys::version, kVersion);
     pref->WritePrefFile();
+
+    if (pref->GetPrefBoolean(PrefKeys::showAppMenu, PrefDefaults::showAppMenu)) AppMenuInit();
 }
 
 void App::EnableMenuItems() {

@@ -8,10 +8,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ProgramConfig.h"
 #include "platform/Application.h"
 
+namespace fw {
+class NSMenuMBS;
+class NSStatusItemMBS;
+} // namespace fw
+class AppCocoaMenuItem;
 class PreferencesItem;
 
 class App : public fw::Application {
@@ -46,6 +52,11 @@ public:
     int32_t version = 0;
     // AppNameList of the applications suspended right now.
     std::string currentSuspendedApps;
+    // The status menu: its item in the tray, its menu, and the objects of its
+    // entries, kept here while the menu is shown.
+    std::shared_ptr<fw::NSStatusItemMBS> AppEngineMenu;
+    std::shared_ptr<fw::NSMenuMBS> men;
+    std::vector<std::shared_ptr<AppCocoaMenuItem>> menitems;
     // The administrator's password and short name, in memory only (before 10.7).
     std::string password;
     std::string loginname;
@@ -60,6 +71,27 @@ public:
     void CloseEvent() override;
     // In the engine, an exception that escaped a handler quits with status 1.
     void UnhandledException(const std::string& what, const std::string& message) override;
+
+    // Menu handlers, bound to the items of MenuBar1 by name. True: the
+    // command was handled.
+    virtual bool _EditPreferences_Action();
+    virtual bool _FileShowVelloranWindow_Action();
+    virtual bool _HelpVisitourWebsite_Action();
+    virtual bool _HelpFollowusonTwitter_Action();
+    virtual bool _HelpAboutVelloran_Action();
+    virtual bool _HelpVelloranHelp_Action();
+    // Fetches the version file and tells whether a newer version exists.
+    virtual bool _HelpCheckforUpdate_Action();
+    virtual bool _SpecialResumeApplications_Action();
+    virtual bool _SpecialSuspendApplications_Action();
+    // Resumes every application, then runs the free-memory tool while events
+    // go on; every failure is dropped.
+    virtual bool _SpecialOptimizeFreeRAM_Action();
+    virtual bool _SpecialProcesses_Action();
+    virtual bool _SpecialQuitAllApplications_Action();
+    // Asks whether to configure the applications to suspend.
+    virtual bool _HelpAutoConfigure_Action();
+    virtual bool _Untitled_Action();
 
     // The start-up, run by Open.
     virtual void firstRun();
@@ -79,6 +111,13 @@ public:
     virtual void AuthorizeCleanup();
     // Ends the program's own process.
     virtual void KillMyself();
+    // The Dock badge: the number of applications suspended right now.
+    virtual void updateDockBadge();
+    // Builds the status menu and puts it into the tray (when there is one);
+    // each call makes a new status item and keeps only the newest.
+    virtual void AppMenuInit();
+    // Takes the status menu out of the tray.
+    virtual void AppMenuKill();
     // Shows the suspended applications hidden by the suspension again; they
     // stay suspended.
     virtual void UnHideSuspendedApps();
@@ -106,6 +145,13 @@ public:
 
     // The preferences store; NilObjectException while there is none.
     PreferencesItem& Pref();
+
+    // The start-up before the event loop: the application object with its
+    // menu bar MenuBar1 installed, and its menu handlers bound.
+    static std::unique_ptr<App> _NewAppInstance();
+    void _ApplicationAddMenuHandlers();
+    // The free-memory tool in the bundle, as one shell word.
+    static std::string RamsweepShellPath();
 
     // From the start of the quit on, commands of the user are ignored and
     // the monitor no longer runs: nothing is lowered or suspended after the

@@ -374,6 +374,7 @@ std::string WindowMain::lSuspendedRow(int32_t pid, const std::string& name) {
 
 void WindowMain::RefreshSuspendedApplicationsList() {
     App& app = App::Instance();
+    app.updateDockBadge(); // hidden or not
     if (!Visible()) return;
     const std::string snapshot = app.currentSuspendedApps;
     const std::string cr = LibraryModule::CR();
@@ -406,6 +407,8 @@ void WindowMain::HideSuspendedApp(const std::string& name) {
 void WindowMain::Event_Open() {
     App& app = App::Instance();
     if (app.VelloranEngineIsNeeded == 1) app.doLaunchVelloranEngine();
+    aevents = std::make_shared<MyCarbonApplicationEventsMBS>();
+    aevents->Listen();
     // The engine keeps its window hidden and writes no log.
     if (app.program().reportsActivity) {
         LogMessage("Velloran Ready");

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/MyCarbonApplicationEventsMBS.h"
 #include "platform/Canvas.h"
 #include "platform/DarwinVMStatisticsMBS.h"
 #include "platform/Label.h"
@@ -109,6 +110,10 @@ public:
     bool CancelClose(bool appQuitting) override { return Event_CancelClose(appQuitting); }
 
 protected:
+    // The Dock menu's listener, made by the open event; it lives as long as
+    // the window, which closing only hides.
+    std::shared_ptr<MyCarbonApplicationEventsMBS> aevents;
+
     void Layout() override;
     void CreateControls() override;
     virtual void _CreateControls0();

@@ -147,6 +147,13 @@ double Val(std::string_view s) {
     return d;
 }
 
+int32_t ValInt32(std::string_view s) {
+    const double d = std::trunc(Val(s));
+    if (d >= double(INT32_MAX)) return INT32_MAX;
+    if (d <= double(INT32_MIN)) return INT32_MIN;
+    return int32_t(d);
+}
+
 std::string Str(int64_t n) { return std::to_string(n); }
 
 std::string Str(double d) {

@@ -42,6 +42,9 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
 // The decimal number at the start of the text (after blanks), with its sign,
 // fraction and exponent; 0 when the text does not start with one.
 double Val(std::string_view s);
+// Val's number as a 32-bit integer: a fraction cut off toward zero, a number
+// beyond 32 bits held to the nearest 32-bit number.
+int32_t ValInt32(std::string_view s);
 
 // Decimal text: no plus sign, no leading zeros.
 std::string Str(int64_t n);

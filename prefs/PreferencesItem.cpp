@@ -48,12 +48,7 @@ void PreferencesItem::SetPrefBoolean(const std::string& name, bool value) { SetP
 int32_t PreferencesItem::GetPrefNumber(const std::string& name, int32_t defaultValue) {
     const int i = find(name);
     if (i < 0) return defaultValue;
-    // A fraction is cut off toward zero; a number beyond 32 bits gives the
-    // nearest 32-bit number.
-    const double d = std::trunc(fw::Val(prefItems[size_t(i)]));
-    if (d >= double(INT32_MAX)) return INT32_MAX;
-    if (d <= double(INT32_MIN)) return INT32_MIN;
-    return int32_t(d);
+    return fw::ValInt32(prefItems[size_t(i)]);
 }
 
 void PreferencesItem::SetPrefNumber(const std::string& name, int32_t value) { SetPrefString(name, fw::Str(int64_t(value))); }

@@ -439,6 +439,8 @@ void WindowPreferences::CheckBoxAppMenu_Action() {
     const bool on = CheckBoxAppMenu()->Value();
     if (on == app.Pref().GetPrefBoolean(PrefKeys::showAppMenu, PrefDefaults::showAppMenu)) return;
     app.Pref().SetPrefBoolean(PrefKeys::showAppMenu, on);
+    if (on) app.AppMenuInit();
+    else app.AppMenuKill();
 }
 
 void WindowPreferences::CheckBoxHideSuspendedApps_Open() {

@@ -57,19 +57,20 @@ public:
 
     // Starts a program in the session (DISPLAY set); its stdout is returned
     // in *out when asked for, else it goes to /dev/null like its stderr.
-    pid_t spawn(const std::vector<std::string>& args, int* out = nullptr) {
-        const pid_t pid = spawnOnDisplay(args, display_, out);
+    pid_t spawn(const std::vector<std::string>& args, int* out = nullptr, const RunAs* as = nullptr) {
+        const pid_t pid = as ? spawnOnDisplayAs(args, display_, *as, out) : spawnOnDisplay(args, display_, out);
         if (pid > 0) started_.push_back(pid);
         return pid;
     }
 
-    // Starts the test client with that window class (and extra options) and
-    // waits until its window is mapped; -1 when it never was.
-    pid_t client(const std::string& cls, const std::vector<std::string>& extra = {}) {
+    // Starts the test client with that window class (and extra options), as
+    // another user when one is given, and waits until its window is mapped;
+    // -1 when it never was.
+    pid_t client(const std::string& cls, const std::vector<std::string>& extra = {}, const RunAs* as = nullptr) {
         std::vector<std::string> args{VELLORAN_TEST_CLIENT, "--class", cls};
         args.insert(args.end(), extra.begin(), extra.end());
         int out = -1;
-        const pid_t pid = spawn(args, &out);
+        const pid_t pid = spawn(args, &out, as);
         std::string line;
         char c;
         pollfd p{out, POLLIN, 0};

@@ -22,7 +22,6 @@
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,6 +32,7 @@
 #include "platform/linux/LinuxServices.h"
 #include "platform/sim/SimUi.h"
 #include "tests/helpers/AuthorizeTestAccess.h"
+#include "tests/helpers/accounts.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -61,55 +61,7 @@ std::vector<int> threadNices(pid_t pid) {
     return out;
 }
 
-int run(const std::string& command, const std::string& input = "") {
-    FILE* p = ::popen(command.c_str(), "w");
-    if (!p) return -1;
-    if (!input.empty()) std::fwrite(input.data(), 1, input.size(), p);
-    const int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The accounts of one run, made and removed by the test.
-struct Accounts {
-    std::string admin, standard, app;
-    std::string adminPassword, standardPassword;
-    std::string sudoers;
-    bool made = false;
-
-    Accounts() {
-        const std::string tag = std::to_string(::getpid());
-        admin = "vlradm" + tag;
-        standard = "vlrstd" + tag;
-        app = "vlrapp" + tag;
-        std::random_device rd;
-        // A tool path and blanks inside: a password is never a command.
-        adminPassword = "Adm " + std::to_string(rd()) + " /usr/bin/top x";
-        standardPassword = "Std-" + std::to_string(rd());
-        sudoers = "/etc/sudoers.d/velloran-test-" + tag;
-    }
-    bool make() {
-        made = true;
-        for (const auto& u : {admin, standard, app})
-            if (run("useradd -m -s /bin/bash " + u + " 2>&1") != 0) return false;
-        if (run("usermod -aG sudo " + admin) != 0) return false;
-        // The passwords go on chpasswd's input, never on a command line.
-        if (run("chpasswd", admin + ":" + adminPassword + "\n" + standard + ":" + standardPassword + "\n") != 0)
-            return false;
-        // sudo reads the password key by key, with feedback: no line input.
-        std::ofstream(sudoers) << "Defaults:" << admin << " pwfeedback\n";
-        ::chmod(sudoers.c_str(), 0440);
-        return true;
-    }
-    ~Accounts() {
-        if (!made) return;
-        ::unlink(sudoers.c_str());
-        for (const auto& u : {admin, standard, app}) run("userdel -f -r " + u + " >/dev/null 2>&1");
-    }
-    std::string home(const std::string& user) const {
-        const passwd* pw = ::getpwnam(user.c_str());
-        return pw ? pw->pw_dir : "";
-    }
-};
+using testhelp::Accounts;
 
 // Watches every process's command line for the secret while it runs.
 class CommandLineWatch {

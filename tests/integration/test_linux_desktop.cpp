@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/helpers/x_requests.h"
 #include "tests/helpers/xvfb.h"
 #include "platform/FolderItem.h"
 #include "platform/ProcessMBS.h"
@@ -202,17 +203,7 @@ protected:
 
     // Makes a window the active one, as the window manager does when the
     // user clicks it.
-    void activateWindow(Window w) {
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = w;
-        ev.xclient.message_type = XInternAtom(probe_, "_NET_ACTIVE_WINDOW", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = 2;
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(probe_, DefaultRootWindow(probe_), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-        XSync(probe_, False);
-    }
+    void activateWindow(Window w) { testhelp::requestActivation(probe_, w); }
 
     Window activeWindow() {
         auto a = windowList(DefaultRootWindow(probe_), XInternAtom(probe_, "_NET_ACTIVE_WINDOW", False));

@@ -1,29 +1,22 @@
 // The https client for real, against servers the test runs on 127.0.0.1: an
 // openssl s_server with a certificate the test makes, a listener that never
 // answers, and a port where nothing listens.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/HTTPSocket.h"
 #include "platform/Services.h"
 #include "platform/Timer.h"
 #include "platform/linux/LinuxHttp.h"
 #include "platform/linux/PollEventLoop.h"
+#include "tests/helpers/https_server.h"
 
 using fw::HttpFailure;
 using fw::HTTPSocket;
@@ -32,34 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A listening socket on 127.0.0.1 at a port the kernel picks.
-int listenLocal(int& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    port = ntohs(a.sin_port);
-    return fd;
-}
-
-bool accepting(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+using testhelp::listenLocal;
 
 double cpuSeconds() {
     rusage u{};
@@ -70,9 +36,7 @@ double cpuSeconds() {
 class LinuxHttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("velloran-http-" + std::to_string(::getpid()));
-        fs::create_directories(dir_ / "www" / "versioning");
-        std::ofstream(dir_ / "www" / "versioning" / "velloranVersion.txt") << "velloranVersion#1.1.12#1112\n";
+        server_.setVersionFile("velloranVersion#1.1.12#1112\n");
         http_ = std::make_shared<fw::linux_backend::LinuxHttp>();
         fw::Services s;
         s.loop = loop_;
@@ -80,47 +44,20 @@ protected:
         previous_ = fw::installServices(std::move(s));
     }
     void TearDown() override {
-        if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            ::waitpid(server_, nullptr, 0);
-        }
+        server_.stop();
         fw::installServices(std::move(previous_));
-        fs::remove_all(dir_);
     }
 
-    // A self-signed certificate for name (an address or a host name).
     std::string makeCertificate(const std::string& base, const std::string& name, bool isAddress) {
-        const std::string cert = (dir_ / (base + ".pem")).string(), key = (dir_ / (base + ".key")).string();
-        const std::string san = (isAddress ? "IP:" : "DNS:") + name;
-        EXPECT_TRUE(run("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=" + name + " -addext subjectAltName=" +
-                        san + " -keyout " + key + " -out " + cert + " >/dev/null 2>&1"));
-        return base;
+        const std::string made = server_.makeCertificate(base, name, isAddress);
+        EXPECT_FALSE(made.empty()) << "openssl made no certificate";
+        return made;
     }
+    int startServer(const std::string& base) { return server_.start(base); }
+    std::string url(int port) { return testhelp::HttpsServer::versionFile(port); }
 
-    // openssl s_server answering GETs with the files of www/ (its -WWW mode).
-    int startServer(const std::string& base) {
-        int port = 0;
-        int probe = listenLocal(port);
-        ::close(probe);
-        const std::string cert = (dir_ / (base + ".pem")).string(), key = (dir_ / (base + ".key")).string();
-        const std::string www = (dir_ / "www").string();
-        server_ = ::fork();
-        if (server_ == 0) {
-            if (::chdir(www.c_str()) != 0) _exit(127);
-            const std::string accept = "127.0.0.1:" + std::to_string(port);
-            ::execlp("openssl", "openssl", "s_server", "-quiet", "-WWW", "-accept", accept.c_str(), "-cert", cert.c_str(),
-                     "-key", key.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto end = steady_clock::now() + seconds(10);
-        while (!accepting(port) && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(20));
-        return port;
-    }
-
-    std::string url(int port) { return "127.0.0.1:" + std::to_string(port) + "/versioning/velloranVersion.txt"; }
-
-    fs::path dir_;
-    pid_t server_ = -1;
+    testhelp::HttpsServer server_{"http"};
+    fs::path dir_ = server_.dir();
     std::shared_ptr<fw::linux_backend::PollEventLoop> loop_ = std::make_shared<fw::linux_backend::PollEventLoop>();
     std::shared_ptr<fw::linux_backend::LinuxHttp> http_;
 
@@ -151,8 +88,7 @@ TEST_F(LinuxHttpTest, UntrustedCertificatesAreRefused) {
     EXPECT_EQ(s.Get(url(port), 10), "");
     EXPECT_EQ(s.failure(), HttpFailure::Certificate);
     // Trusted, but made out for another host.
-    ::kill(server_, SIGTERM);
-    ::waitpid(server_, nullptr, 0);
+    server_.stop();
     const int port2 = startServer(other);
     http_->trustCertificatesOf((dir_ / (other + ".pem")).string());
     EXPECT_EQ(s.Get(url(port2), 10), "");

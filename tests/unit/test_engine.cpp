@@ -166,6 +166,8 @@ TEST_F(Engine, FrontRulesResumeTheReturnedAndStopTheLeftOnce) {
     EXPECT_EQ(app->lastName, "Safari");
     EXPECT_EQ(fw::Window::find<WindowMain>()->ListboxMessages()->ListCount(), 0);
     EXPECT_FALSE(fw::Window::find<WindowMain>()->Visible());
+    // Whatever it records, the engine's Dock tile gets no badge.
+    EXPECT_EQ(world.desktop->dockBadgeSets, 0);
 }
 
 TEST_F(Engine, ItsWindowShownByTheUserStillReportsNothing) {

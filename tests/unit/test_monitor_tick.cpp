@@ -480,3 +480,35 @@ TEST_F(MonitorTest, TheTableOfSuspendedApplicationsIsRebuiltFromThoseThatRun) {
     EXPECT_EQ(main->TextAreaSuspendedApplications()->Text(), "PID       Process" + cr);
     EXPECT_EQ(steps, 0);
 }
+
+TEST_F(MonitorTest, TheDockBadgeFollowsTheRecordAtEveryTickAndTheDockMenuRunsFromTheStart) {
+    app->appStoreMode = App::SuspendOnlyMode;
+    open();
+    tick();
+    EXPECT_EQ(world.desktop->dockBadge, "");
+    // Hidden, the record is not rebuilt, but the badge still counts it.
+    main->Hide();
+    app->currentSuspendedApps = "Mail<|>Safari<|>";
+    tick();
+    EXPECT_EQ(world.desktop->dockBadge, "2");
+    // Shown, the record keeps only what runs: the badge goes with it.
+    main->Show();
+    app->currentSuspendedApps = "Gone<|>";
+    tick();
+    EXPECT_EQ(app->currentSuspendedApps, "");
+    tick();
+    EXPECT_EQ(world.desktop->dockBadge, "");
+
+    // The window's listener answers the Dock from its open event on.
+    const auto menu = world.desktop->openDockMenu();
+    ASSERT_EQ(menu.size(), 4u);
+    EXPECT_EQ(menu[0].text, "Suspend Applications");
+    // Resume Applications pushes the window's button: its log line.
+    clearAll();
+    EXPECT_TRUE(world.desktop->chooseDockMenuItem("Resume Applications"));
+    EXPECT_EQ(written(), Strings{T + " Resuming Applications"});
+    // Closed, the window is only hidden: the listener still answers.
+    main->userClose();
+    EXPECT_FALSE(main->Visible());
+    EXPECT_EQ(world.desktop->openDockMenu().size(), 4u);
+}

@@ -5,6 +5,7 @@
 
 #include "app/AppNameList.h"
 #include "monitor/WindowMain.h"
+#include "platform/NSStatusItemMBS.h"
 #include "platform/Text.h"
 #include "platform/Timer.h"
 #include "prefs/PrefKeys.h"
@@ -307,16 +308,20 @@ TEST_F(PreferencesTest, ClosingSettlesTheNiceValueAndSavesEverything) {
     EXPECT_EQ(world.system->launches.size(), 1u);
 }
 
-TEST_F(PreferencesTest, TheStatusMenuSwitchStoresItsStateOnlyOnAChange) {
+TEST_F(PreferencesTest, TheStatusMenuSwitchStoresItsStateOnlyOnAChangeAndShowsTheMenuAtOnce) {
     auto w = open();
     auto box = w->CheckBoxAppMenu();
     box->userClick();
     EXPECT_TRUE(app->pref->GetPrefBoolean(PrefKeys::showAppMenu, false));
+    ASSERT_EQ(world.ui->statusItems().size(), 1u);
+    EXPECT_EQ(world.ui->statusItems()[0]->Menu()->count(), 11);
     // Not written until the window closes.
     EXPECT_EQ(storedPreference(PrefKeys::showAppMenu), "<absent>");
     box->userClick();
     EXPECT_FALSE(app->pref->GetPrefBoolean(PrefKeys::showAppMenu, true));
+    EXPECT_TRUE(world.ui->statusItems().empty());
     box->userClick();
+    EXPECT_EQ(world.ui->statusItems().size(), 1u);
     w->userClose();
     EXPECT_EQ(storedPreference(PrefKeys::showAppMenu), "true");
 }

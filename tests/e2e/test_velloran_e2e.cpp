@@ -1,0 +1,278 @@
+// Velloran end to end: the built program started from its bundle, as a user
+// starts it, on the test's own display with openbox and two test clients, its
+// preferences prepared in a home of the test's own. Everything is read back
+// from the X server and /proc.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/linux/ProcFs.h"
+#include "platform/sim/SimWorld.h"
+#include "prefs/PrefKeys.h"
+
+// Qt after the simulated shell ("forever"), Xlib after Qt ("Status").
+#include <QImage>
+
+#include "tests/helpers/accounts.h"
+#include "tests/helpers/velloran_app.h"
+#include <X11/Xutil.h>
+#include "tests/helpers/desktop_session.h"
+
+namespace {
+
+namespace procfs = fw::linux_backend::procfs;
+using namespace std::chrono_literals;
+
+// The whole screen as a PNG in the build's screenshots folder.
+void screenshot(const std::string& display, const std::string& name) {
+    Display* d = XOpenDisplay(display.c_str());
+    ASSERT_NE(d, nullptr);
+    const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
+    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    QImage out(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.setPixel(x, y, uint(XGetPixel(image, x, y)) | 0xff000000u);
+    XDestroyImage(image);
+    XCloseDisplay(d);
+    std::filesystem::create_directories(VELLORAN_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(out.save(QString::fromStdString(VELLORAN_BINARY_DIR "/screenshots/" + name)));
+}
+
+char stateOf(pid_t pid) {
+    auto s = procfs::readStat(pid);
+    return s ? s->state : '?';
+}
+long niceOf(pid_t pid) {
+    auto s = procfs::readStat(pid);
+    return s ? s->nice : -99;
+}
+// The nice values of every thread of the process, as one text ("16,16").
+std::string threadNices(pid_t pid) {
+    std::string out;
+    for (pid_t tid : procfs::listTasks(pid))
+        if (auto s = procfs::readTaskStat(pid, tid)) out += (out.empty() ? "" : ",") + std::to_string(s->nice);
+    return out;
+}
+
+// The engines started from this build's bundle, whoever runs them (the test
+// starts none itself).
+std::vector<pid_t> engines() {
+    std::vector<pid_t> ours;
+    for (pid_t pid : procfs::listPids())
+        if (procfs::exeName(pid) == "VelloranEngine" && procfs::isAlive(pid) &&
+            procfs::exePath(pid).rfind(VELLORAN_BINARY_DIR "/", 0) == 0)
+            ours.push_back(pid);
+    return ours;
+}
+
+// Whether the engine waits for its next tick: in poll(2) with the timer's
+// time-out (at most the tick's 500 ms), not in a tick or a wait for a reply.
+bool engineBetweenTicks() {
+    const auto pids = engines();
+    if (pids.empty()) return false;
+    for (pid_t pid : pids) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+        std::string nr, fds, count, timeout;
+        if (!(in >> nr >> fds >> count >> timeout) || nr != "7") return false;
+        const unsigned long ms = std::stoul(timeout, nullptr, 16);
+        if (ms == 0 || ms > 1000) return false;
+    }
+    return true;
+}
+
+// The user brings pid's window to the front and keeps it there until what
+// should follow is seen; with seenByEngine, also until the engine has had
+// ticks with it in front. The engine is not seen from outside, and it may run
+// at the lowered priority it was started with: on a loaded machine a tick
+// can take many seconds, and a window in front for less than a tick passes
+// it by. Ticks are counted as returns to the wait between them, or, while
+// it is seen waiting, as the time it waits. A window manager may still focus
+// a window mapped a moment ago, or fall back to another one, after the
+// request: it is asked again.
+bool bringToFront(testhelp::XView& x, pid_t pid, const std::function<bool()>& followed, std::chrono::seconds limit,
+                  bool seenByEngine = false) {
+    using clock = std::chrono::steady_clock;
+    auto asked = clock::now() - 1s;
+    bool inFront = false, waiting = true;
+    int returns = 0;
+    clock::duration waited{};
+    auto last = clock::now();
+    return testhelp::waitUntil(
+        [&] {
+            const auto now = clock::now();
+            if (x.activePid() != pid) {
+                inFront = false;
+                if (now - asked >= 1s) {
+                    for (auto& c : x.clientsOf(pid))
+                        if (c.mapped) x.activate(c.window);
+                    asked = now;
+                }
+                return false;
+            }
+            if (!inFront) {
+                inFront = true;
+                returns = 0;
+                waited = {};
+                waiting = true; // a wait already going on when it came does not count
+                last = now;
+            }
+            const bool between = engineBetweenTicks();
+            if (between && !waiting) ++returns;
+            if (between) waited += now - last;
+            waiting = between;
+            last = now;
+            if (seenByEngine && returns < 2 && waited < 1500ms) return false;
+            return followed();
+        },
+        limit);
+}
+
+class VelloranEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(session.display().empty()) << "no private display with a window manager"; }
+    // Engines the program left (a failed test) go with the test.
+    void TearDown() override {
+        for (pid_t pid : engines()) ::kill(pid, SIGKILL);
+    }
+
+    testhelp::DesktopSession session;
+    testhelp::TempHome home;
+};
+
+} // namespace
+
+TEST_F(VelloranEndToEnd, StartsFromItsBundleAndQuitsLeavingEveryClientRunning) {
+    home.writePreferences({{PrefKeys::version, "1111"},
+                           {PrefKeys::suspendedApps, "Beta<|>"},
+                           {PrefKeys::WindowMainActive, "1"}});
+    const pid_t alpha = session.client("Alpha");
+    const pid_t beta = session.client("Beta");
+    ASSERT_GT(alpha, 0);
+    ASSERT_GT(beta, 0);
+    testhelp::XView x(session.display());
+    ASSERT_TRUE(x.ok());
+
+    testhelp::VelloranProcess app(session.display());
+    ASSERT_GT(app.pid(), 0);
+    ASSERT_TRUE(app.answerStartUpQuestions(x)) << "the main window did not come up";
+    std::vector<testhelp::XView::Client> windows = x.clientsOf(app.pid());
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].title, "Velloran");
+
+    // Without administrator rights (the authorisation was cancelled) only
+    // the engine works: Beta, configured, is stopped when left and runs
+    // again in front.
+    EXPECT_TRUE(bringToFront(x, alpha, [] { return true; }, 20s));
+    EXPECT_TRUE(bringToFront(x, beta, [&] { return stateOf(beta) != 'T'; }, 60s, true));
+    EXPECT_TRUE(bringToFront(x, alpha, [&] { return stateOf(beta) == 'T'; }, 20s)) << "Beta was not suspended";
+    EXPECT_TRUE(bringToFront(x, beta, [&] { return stateOf(beta) != 'T'; }, 60s, true)) << "Beta was not resumed";
+    EXPECT_TRUE(bringToFront(x, alpha, [&] { return stateOf(beta) == 'T'; }, 60s, true)) << "Beta was not suspended";
+    screenshot(session.display(), "e2e-main-window.png");
+    EXPECT_EQ(niceOf(alpha), 0);
+    EXPECT_EQ(niceOf(beta), 0);
+
+    // Quit from the main window's menu, as the user does, while Beta is
+    // stopped: Control-Q.
+    ASSERT_TRUE(bringToFront(x, app.pid(), [] { return true; }, 20s));
+    x.typeKey(XK_q, XK_Control_L);
+    int status = -1;
+    ASSERT_TRUE(testhelp::waitUntil([&] { return app.exited(&status); }, 20s)) << "Velloran did not quit";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (pid_t client : {alpha, beta}) {
+        EXPECT_TRUE(procfs::isAlive(client)) << client;
+        EXPECT_NE(stateOf(client), 'T') << client;
+        EXPECT_EQ(niceOf(client), 0) << client;
+    }
+    // The engine quits by itself once Velloran has gone (at its next tick).
+    EXPECT_TRUE(testhelp::waitUntil([] { return engines().empty(); }, 5s)) << "an engine was left behind";
+}
+
+// With administrator rights, as an unprivileged user would run it: the user's
+// own clients, an administrator's credentials typed into the authorisation
+// window, the real su and sudo, the real engine from the bundle.
+TEST_F(VelloranEndToEnd, PrioritiesFollowTheFrontWindowTheEngineSuspendsAndQuitRestoresEverything) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making the test's accounts needs root (as CI runs)";
+    testhelp::Accounts accounts;
+    ASSERT_TRUE(accounts.make()) << "could not make the test's accounts";
+    const passwd* pw = ::getpwnam(accounts.app.c_str());
+    ASSERT_NE(pw, nullptr);
+    const std::string userHome = pw->pw_dir;
+    testhelp::RunAs user{pw->pw_uid, pw->pw_gid, userHome,
+                         {"HOME=" + userHome, "USER=" + accounts.app, "LOGNAME=" + accounts.app, "PATH=/usr/bin:/bin",
+                          "XDG_CONFIG_HOME=" + userHome + "/.config", "XDG_DATA_HOME=" + userHome + "/.local/share"}};
+    testhelp::TempHome::writePreferencesIn(userHome + "/.config", {{PrefKeys::version, "1111"},
+                                                                  {PrefKeys::suspendedApps, "Beta<|>"},
+                                                                  {PrefKeys::WindowMainActive, "1"}});
+    ASSERT_EQ(testhelp::run("chown -R " + accounts.app + ": " + userHome + "/.config"), 0);
+
+    const pid_t alpha = session.client("Alpha", {}, &user);
+    const pid_t beta = session.client("Beta", {}, &user);
+    ASSERT_GT(alpha, 0);
+    ASSERT_GT(beta, 0);
+    testhelp::XView x(session.display());
+    const pid_t app = session.spawn({testhelp::velloranExecutable()}, nullptr, &user);
+    ASSERT_GT(app, 0);
+
+    // The authorisation window: the administrator's name over the pre-filled
+    // one, then the password.
+    unsigned long dialog = 0;
+    ASSERT_TRUE(testhelp::waitUntil(
+        [&] {
+            for (auto& c : x.clientsOf(app))
+                if (c.mapped && c.dialog) dialog = c.window;
+            return dialog != 0;
+        },
+        20s))
+        << "no authorisation window";
+    x.activate(dialog);
+    std::this_thread::sleep_for(300ms);
+    x.typeKey(XK_a, XK_Control_L);
+    x.typeText(accounts.admin);
+    x.typeKey(XK_Tab);
+    x.typeText(accounts.adminPassword);
+    x.typeKey(XK_Return);
+    ASSERT_TRUE(testhelp::waitUntil(
+        [&] {
+            bool main = false, question = false;
+            for (auto& c : x.clientsOf(app)) {
+                main = main || (c.mapped && !c.dialog && c.title == "Velloran");
+                question = question || (c.mapped && c.dialog);
+            }
+            return main && !question;
+        },
+        30s))
+        << "the credentials were not accepted";
+
+    // Lowered at start: every application of the user, every thread.
+    EXPECT_TRUE(testhelp::waitUntil([&] { return threadNices(alpha) == "16" && niceOf(beta) == 16; }, 10s))
+        << threadNices(alpha) << " " << niceOf(beta);
+    auto inFront = [&](pid_t pid, const std::function<bool()>& followed, std::chrono::seconds limit,
+                       bool seenByEngine = false) { return bringToFront(x, pid, followed, limit, seenByEngine); };
+    // In front: normal priority through sudo; left: lowered again.
+    EXPECT_TRUE(inFront(alpha, [&] { return threadNices(alpha) == "0"; }, 20s)) << threadNices(alpha);
+    EXPECT_TRUE(inFront(beta, [&] { return niceOf(beta) == 0 && threadNices(alpha) == "16"; }, 60s, true))
+        << niceOf(beta) << " " << threadNices(alpha);
+    EXPECT_NE(stateOf(beta), 'T');
+    // Beta is configured: left, the engine stops it; back in front, it runs.
+    EXPECT_TRUE(inFront(alpha, [&] { return stateOf(beta) == 'T'; }, 20s)) << "Beta was not suspended";
+    EXPECT_NE(stateOf(alpha), 'T');
+    EXPECT_TRUE(inFront(beta, [&] { return stateOf(beta) != 'T'; }, 60s, true)) << "Beta was not resumed";
+    EXPECT_TRUE(inFront(alpha, [&] { return stateOf(beta) == 'T'; }, 60s, true)) << "Beta was not suspended again";
+    screenshot(session.display(), "e2e-full-mode.png");
+
+    // Quit with Control-Q from the main window: every application back at
+    // priority 0 and running, the engine gone.
+    ASSERT_TRUE(inFront(app, [] { return true; }, 20s));
+    x.typeKey(XK_q, XK_Control_L);
+    EXPECT_TRUE(testhelp::waitUntil([&] { return !procfs::isAlive(app); }, 60s)) << "Velloran did not quit";
+    for (pid_t client : {alpha, beta}) {
+        EXPECT_TRUE(procfs::isAlive(client)) << client;
+        EXPECT_NE(stateOf(client), 'T') << client;
+    }
+    EXPECT_EQ(threadNices(alpha), "0");
+    EXPECT_EQ(niceOf(beta), 0);
+    EXPECT_TRUE(testhelp::waitUntil([] { return engines().empty(); }, 5s)) << "an engine was left behind";
+}

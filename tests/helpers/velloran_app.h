@@ -1,0 +1,273 @@
+#pragma once
+// The built application run for real, as a user starts it: its preferences
+// prepared in a folder of the test's own (XDG_CONFIG_HOME, HOME), started
+// from the bundle on a private display, its questions answered with keys, its
+// windows found on the X server.
+// Xlib defines None, Bool and Status as macros: include this after gtest and
+// the product's headers (it brings the ones it needs first).
+#include "platform/sim/SimWorld.h"
+#include "prefs/PreferencesItem.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/helpers/x_requests.h"
+#include "tests/helpers/xvfb.h"
+
+namespace testhelp {
+
+inline std::string velloranExecutable() { return VELLORAN_BINARY_DIR "/Velloran.app/Contents/MacOS/Velloran"; }
+
+// A home of the test's own: HOME, XDG_CONFIG_HOME and XDG_DATA_HOME point
+// into it for this process and the programs it starts; removed at the end.
+class TempHome {
+public:
+    TempHome() {
+        char templ[] = "/tmp/velloran-home-XXXXXX";
+        if (::mkdtemp(templ)) dir_ = templ;
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            if (const char* v = ::getenv(var)) saved_[var] = v;
+        ::setenv("HOME", dir_.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir_ + "/.config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir_ + "/.local/share").c_str(), 1);
+    }
+    ~TempHome() {
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            auto it = saved_.find(var);
+            if (it == saved_.end()) ::unsetenv(var);
+            else ::setenv(var, it->second.c_str(), 1);
+        }
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+    const std::string& dir() const { return dir_; }
+
+    // Writes the application's preferences file with these settings, through
+    // the application's own store (scrambled, where the program reads it).
+    void writePreferences(const std::map<std::string, std::string>& values) const {
+        writePreferencesIn(dir_ + "/.config", values);
+    }
+    // The same in another configuration folder (XDG_CONFIG_HOME).
+    static void writePreferencesIn(const std::string& configHome, const std::map<std::string, std::string>& values) {
+        fw::sim::SimWorld world;
+        world.system->setSpecialFolder(fw::SpecialFolderKind::ApplicationData, configHome);
+        PreferencesItem p;
+        p.initApplicationSupportPrefFile("Velloran");
+        for (const auto& [key, value] : values) p.SetPrefString(key, value);
+        p.WritePrefFile();
+    }
+    // A setting as the file holds it now.
+    std::string preference(const std::string& key) const {
+        fw::sim::SimWorld world;
+        world.system->setSpecialFolder(fw::SpecialFolderKind::ApplicationData, dir_ + "/.config");
+        PreferencesItem p;
+        p.initApplicationSupportPrefFile("Velloran");
+        return p.GetPrefString(key, "<absent>");
+    }
+
+private:
+    std::string dir_;
+    std::map<std::string, std::string> saved_;
+};
+
+// The X server as the test sees it: the window manager's client list and
+// what it says of each client, and keys typed as a user types them.
+class XView {
+public:
+    explicit XView(const std::string& display) : d_(XOpenDisplay(display.c_str())) {}
+    ~XView() {
+        if (d_) XCloseDisplay(d_);
+    }
+    XView(const XView&) = delete;
+    XView& operator=(const XView&) = delete;
+    bool ok() const { return d_ != nullptr; }
+
+    struct Client {
+        unsigned long window = 0;
+        long pid = 0;
+        std::string title;
+        bool dialog = false;
+        bool mapped = false;
+    };
+    // The managed windows, oldest first.
+    std::vector<Client> clients() {
+        std::vector<Client> out;
+        for (unsigned long w : cardinals(DefaultRootWindow(d_), "_NET_CLIENT_LIST", XA_WINDOW)) {
+            Client c;
+            c.window = w;
+            const auto pids = cardinals(w, "_NET_WM_PID", XA_CARDINAL);
+            c.pid = pids.empty() ? 0 : long(pids[0]);
+            c.title = text(w, "_NET_WM_NAME");
+            for (unsigned long type : cardinals(w, "_NET_WM_WINDOW_TYPE", XA_ATOM))
+                if (type == XInternAtom(d_, "_NET_WM_WINDOW_TYPE_DIALOG", False)) c.dialog = true;
+            XWindowAttributes a{};
+            c.mapped = XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
+            out.push_back(c);
+        }
+        return out;
+    }
+    std::vector<Client> clientsOf(long pid) {
+        std::vector<Client> out;
+        for (auto& c : clients())
+            if (c.pid == pid) out.push_back(c);
+        return out;
+    }
+    // The process of the active window; 0 when none.
+    long activePid() {
+        const auto active = cardinals(DefaultRootWindow(d_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        if (active.empty() || active[0] == 0) return 0;
+        const auto pids = cardinals(active[0], "_NET_WM_PID", XA_CARDINAL);
+        return pids.empty() ? 0 : long(pids[0]);
+    }
+    // Asks the window manager to activate the window, as a task bar does.
+    void activate(unsigned long window) { requestActivation(d_, window); }
+    // Text typed into the focused window, key by key (ASCII letters, digits,
+    // blanks and the punctuation of the US layout's unshifted keys).
+    void typeText(const std::string& text) {
+        for (char c : text) {
+            if (c >= 'A' && c <= 'Z') typeKey(static_cast<unsigned long>(c - 'A' + 'a'), XK_Shift_L);
+            else typeKey(c == ' ' ? XK_space : static_cast<unsigned long>(static_cast<unsigned char>(c)));
+        }
+    }
+    // A key typed into the focused window; modifier: a keysym held meanwhile (0: none).
+    void typeKey(unsigned long keysym, unsigned long modifier = 0) {
+        const KeyCode mod = modifier ? XKeysymToKeycode(d_, modifier) : 0;
+        const KeyCode key = XKeysymToKeycode(d_, keysym);
+        if (mod) XTestFakeKeyEvent(d_, mod, True, CurrentTime);
+        XTestFakeKeyEvent(d_, key, True, CurrentTime);
+        XTestFakeKeyEvent(d_, key, False, CurrentTime);
+        if (mod) XTestFakeKeyEvent(d_, mod, False, CurrentTime);
+        XFlush(d_);
+    }
+
+private:
+    std::vector<unsigned long> cardinals(unsigned long window, const char* name, Atom type) {
+        std::vector<unsigned long> out;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (XGetWindowProperty(d_, window, XInternAtom(d_, name, False), 0, 1024, False, type, &actual, &format, &n,
+                               &after, &data) == Success &&
+            data && format == 32) {
+            auto* values = reinterpret_cast<unsigned long*>(data);
+            out.assign(values, values + n);
+        }
+        if (data) XFree(data);
+        XSync(d_, False);
+        XSetErrorHandler(previous);
+        return out;
+    }
+    std::string text(unsigned long window, const char* name) {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string out;
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (XGetWindowProperty(d_, window, XInternAtom(d_, name, False), 0, 1024, False, AnyPropertyType, &actual,
+                               &format, &n, &after, &data) == Success &&
+            data && format == 8)
+            out.assign(reinterpret_cast<char*>(data), n);
+        if (data) XFree(data);
+        XSync(d_, False);
+        XSetErrorHandler(previous);
+        return out;
+    }
+
+    Display* d_;
+};
+
+// Waits (polling every 50 ms) until pred holds or limit passes.
+template <class Pred>
+bool waitUntil(Pred pred, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The running application: started from its bundle on display with the
+// current environment, killed (with what it started) when this goes.
+class VelloranProcess {
+public:
+    explicit VelloranProcess(const std::string& display) : display_(display) {
+        pid_ = spawnOnDisplay({velloranExecutable()}, display);
+    }
+    ~VelloranProcess() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    VelloranProcess(const VelloranProcess&) = delete;
+    VelloranProcess& operator=(const VelloranProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Answers the start-up's questions (the authorisation window, the notice
+    // that follows, the configure question) with Escape, each as it comes.
+    // Done once the main window shows with no question over it, or, when it
+    // starts hidden, once a question was answered and a second passed quietly.
+    bool answerStartUpQuestions(XView& x, bool mainWindowShown = true,
+                                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        int quiet = 0;
+        bool answered = false;
+        return waitUntil(
+            [&] {
+                bool main = false, question = false;
+                for (auto& c : x.clientsOf(pid_)) {
+                    if (!c.mapped) continue;
+                    if (c.dialog) question = true;
+                    else if (c.title == "Velloran") main = true;
+                }
+                if (question) {
+                    x.typeKey(XK_Escape);
+                    answered = true;
+                    quiet = 0;
+                    return false;
+                }
+                ++quiet;
+                return mainWindowShown ? main && quiet >= 10 : answered && quiet >= 20;
+            },
+            limit);
+    }
+
+    // Whether it has ended; its exit status then.
+    bool exited(int* status = nullptr) {
+        if (!exited_) {
+            int s = 0;
+            if (::waitpid(pid_, &s, WNOHANG) == pid_) {
+                exited_ = true;
+                status_ = s;
+            }
+        }
+        if (status) *status = status_;
+        return exited_;
+    }
+
+private:
+    std::string display_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+};
+
+} // namespace testhelp
