@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -52,6 +53,16 @@ void send(int fd, Report r) {
     send(fd, {kFailed, err});
     ::_exit(127);
 }
+
+// The priority this program started with. It may lower its own priority
+// later (it lowers every application but the front one); a program it starts
+// is a new application and begins where a start from the desktop would.
+int startPriority() {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, 0);
+    return errno == 0 ? nice : 0;
+}
+const int kStartPriority = startPriority();
 
 int64_t monotonicMillis() {
     timespec t;
@@ -110,6 +121,8 @@ int launchDetachedWatched(const std::vector<std::string>& argv, int watchMillis,
             ::_exit(0);
         }
         resetSignalsForExec();
+        // Raising it back needs the right to; without it the program keeps ours.
+        ::setpriority(PRIO_PROCESS, 0, kStartPriority);
         const int null = ::open("/dev/null", O_RDWR);
         if (null >= 0) {
             ::dup2(null, 0);

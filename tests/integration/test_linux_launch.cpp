@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +107,41 @@ TEST_F(LinuxLaunch, AProgramRunsDetachedWithoutArgumentsOnceLaunchReturns) {
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) ++fds;
         return fds == 3;
     })) << fds << " descriptors";
+}
+
+TEST_F(LinuxLaunch, AProgramStartsAtThePriorityItsLauncherStartedWithNotALoweredOne) {
+    const int ours = ::getpriority(PRIO_PROCESS, 0);
+    if (ours >= 10) GTEST_SKIP() << "this test already runs at nice " << ours;
+    const std::string report = dir_ + "/nice";
+    const std::string program = write("niced", "#!/bin/sh\nsleep 30 &\necho $! > '" + report + ".tmp'\nmv '" + report +
+                                                     ".tmp' '" + report + "'\nwait\n",
+                                      0755);
+    // A launcher that lowered itself, as the application lowers every
+    // application but the front one, itself included.
+    const pid_t launcher = ::fork();
+    ASSERT_GE(launcher, 0);
+    if (launcher == 0) {
+        ::setpriority(PRIO_PROCESS, 0, 15);
+        try {
+            system_.launch(program, true);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(launcher, &status, 0), launcher);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(waitFor([&] { return std::ifstream(report).good(); }));
+    pid_t pid = 0;
+    std::ifstream(report) >> pid;
+    ASSERT_GT(pid, 0);
+    started_.push_back(pid);
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(pid));
+    ASSERT_EQ(errno, 0);
+    if (::geteuid() == 0) EXPECT_EQ(nice, ours);
+    else EXPECT_EQ(nice, 15) << "without the right to raise it, the program keeps the launcher's";
 }
 
 TEST_F(LinuxLaunch, AProgramThatCannotStartRaisesWithTheReason) {
