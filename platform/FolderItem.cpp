@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
 
 #include <climits>
 
@@ -58,6 +61,34 @@ std::string writeTarget(const std::string& path) {
         p = link[0] == '/' ? link : dirOf(p) + "/" + link;
     }
     fail("too many links", path, ELOOP);
+}
+
+// Temporary files of a replace are ".<name>.tmp.<writer's pid>.<random>".
+std::string tempPrefix(const std::string& target) { return "." + nameOf(target) + ".tmp."; }
+
+// Removes the temporary files a writer that died in the middle of a replace
+// left beside target: those whose writer is gone, and any older than a write
+// could ever take (the writer's pid may since have been given to another).
+// A live writer's file is left alone: its rename is still to come.
+void removeStaleTemporaries(const std::string& dir, const std::string& target) {
+    const std::string prefix = tempPrefix(target);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const time_t now = ::time(nullptr);
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string path = dir + "/" + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        const bool named = end && *end == '.' && pid > 0 && pid <= INT_MAX;
+        const bool writerGone = named && pid != self && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        if (writerGone || !named || now - st.st_mtime > 600) ::unlink(path.c_str());
+    }
+    ::closedir(d);
 }
 
 } // namespace
@@ -186,15 +217,18 @@ std::string FolderItem::ReadRegularFile(size_t maxBytes) const {
 void FolderItem::ReplaceContents(const std::string& bytes, unsigned mode) const {
     const std::string target = writeTarget(path_);
     const std::string dir = dirOf(target);
-    // A dot name keeps the temporary file out of listings; random so that two
-    // writers never share one.
+    // What a writer killed in the middle of an earlier replace left here goes
+    // first, so such a file outlives no more than one run.
+    removeStaleTemporaries(dir, target);
+    // A dot name keeps the temporary file out of listings; the pid tells a
+    // later writer whether it is stale, the random part keeps two writers apart.
     std::random_device rd;
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", unsigned(rd()));
-        tmp = dir + "/." + nameOf(target) + ".tmp" + suffix;
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "%d.%08x", int(::getpid()), unsigned(rd()));
+        tmp = dir + "/" + tempPrefix(target) + suffix;
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
         if (fd < 0 && errno != EEXIST) fail("cannot create", tmp);
     }

@@ -55,6 +55,7 @@ public:
     // Replaces the file whole: a temporary file beside it is written, flushed
     // and renamed over it, so a failure or a crash leaves the old file intact.
     // A symbolic link stays: the file it leads to is the one replaced.
+    // Temporary files a killed writer left beside it are removed first.
     void ReplaceContents(const std::string& bytes, unsigned mode = 0600) const;
     // Renames this item to newPath (same file system), replacing a file there.
     void MoveTo(const FolderItem& destination) const;

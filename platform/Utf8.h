@@ -17,6 +17,16 @@ inline size_t charLength(std::string_view text, size_t i) {
     return n;
 }
 
+// Whether every byte from 0x80 up belongs to a well-formed sequence.
+inline bool valid(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = charLength(text, i);
+        if (n == 1 && static_cast<unsigned char>(text[i]) >= 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
 inline std::vector<std::string> chars(std::string_view text) {
     std::vector<std::string> out;
     for (size_t i = 0; i < text.size();) {

@@ -9,6 +9,7 @@
 #include "platform/ProcessMBS.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
+#include "platform/Utf8.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/PreferencesItem.h"
 
@@ -38,10 +39,12 @@ const std::vector<std::string> kEngineExclusions = [] {
 }();
 
 // A name that could not stand in the comma-joined process list or in an
-// application list as one entry of its own.
+// application list as one entry of its own. The preferences file keeps UTF-8
+// text only: other bytes (a window class is raw bytes) could end a record.
 bool offerable(const std::string& name) {
     if (name.empty() || name.find(',') != std::string::npos || name.find(AppNameList::kSeparator) != std::string::npos)
         return false;
+    if (!fw::utf8::valid(name)) return false;
     for (unsigned char c : name)
         if (c < 32 || c == 127) return false;
     return true;

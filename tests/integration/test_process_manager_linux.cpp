@@ -7,8 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/AppNameList.h"
 #include "platform/ProcessMBS.h"
 #include "platform/Services.h"
+#include "platform/Shell.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/LinuxSystem.h"
@@ -180,4 +182,81 @@ TEST_F(ProcessManagerLinux, RelaunchLeavesAProgramOutsideABundleAlone) {
     manager_->PushButtonRelaunch()->userClick();  // no question: none is answered
     EXPECT_TRUE(fw::ProcessIsRunning(plain));
     EXPECT_EQ(manager_->ListBoxproc()->ListIndex(), -1);
+}
+
+// Window classes and executable names built to break a command: hiding and
+// showing through the osascript stand-in, the buttons and Relaunch reach
+// that client alone, and no payload runs. The payloads touch files in a
+// folder named by an environment variable the shells inherit, so a name
+// needs no slash.
+TEST_F(ProcessManagerLinux, HostileNamesReachOnlyTheirOwnClientAndRunNothing) {
+    const std::string markers = dir_ + "/markers/";
+    std::filesystem::create_directories(markers);
+    ::setenv("VELLORAN_MARKER", markers.c_str(), 1);
+    const std::string touch = "touch ${VELLORAN_MARKER}";
+    const std::vector<std::string> classes{
+        "x$(" + touch + "dollar)",
+        "q'\"`" + touch + "backquote`;" + touch + "semicolon<|>\\",
+        "new\nline$(" + touch + "newline)",
+        std::string("bad\xfb\xfe\xc3(", 7) + "$(" + touch + "utf8)",
+        std::string(300 - 7 - touch.size(), 'L') + "$(" + touch + "long)",
+    };
+    const pid_t bystander = start({VELLORAN_TEST_CLIENT, "--class", "Bystander"});
+    fw::Shell shell;
+    for (const auto& cls : classes) {
+        SCOPED_TRACE(cls.substr(0, 40));
+        const pid_t hostile = start({VELLORAN_TEST_CLIENT, "--class", cls});
+        ASSERT_EQ(desktop_->application(hostile)->name, cls);
+        desktop_->showProcess(bystander, true);
+        ASSERT_TRUE(waitFor([&] { return desktop_->activeWindowProcess() == bystander; }));
+
+        shell.Execute(ProcessCommands::SetVisibleCommand(cls, false));
+        EXPECT_EQ(shell.ErrorCode(), 0) << shell.Result();
+        EXPECT_TRUE(waitFor([&] { return !desktop_->isVisible(hostile); }));
+        shell.Execute(ProcessCommands::SetVisibleCommand(cls, true));
+        EXPECT_EQ(shell.ErrorCode(), 0) << shell.Result();
+        EXPECT_TRUE(waitFor([&] { return desktop_->isVisible(hostile); }));
+        EXPECT_TRUE(desktop_->isVisible(bystander));
+
+        manager_ = WindowProcessManager::Instance();
+        select(hostile);
+        EXPECT_EQ(manager_->ListBoxproc()->Cell(rowOf(hostile), 1), cls);
+        manager_->ButtonSuspend()->userClick();
+        EXPECT_TRUE(waitFor([&] { return stateOf(hostile) == 'T'; }));
+        EXPECT_NE(stateOf(bystander), 'T');
+        manager_->ButtonResume()->userClick();
+        EXPECT_TRUE(waitFor([&] { return stateOf(hostile) != 'T'; }));
+        manager_->ButtonQuit()->userClick();
+        EXPECT_TRUE(waitFor([&] { return !fw::ProcessIsRunning(hostile); }));
+        EXPECT_TRUE(fw::ProcessIsRunning(bystander));
+        manager_->Close();
+    }
+
+    // Relaunch opens a bundle whose name is the payload; the client, started
+    // without a class, goes by its executable's name.
+    const std::string name = "r$(" + touch + "open)'`" + touch + "open2`;" + touch + "open3;'\"";
+    const std::string macos = dir_ + "/" + name + ".app/Contents/MacOS";
+    std::filesystem::create_directories(macos);
+    const std::string exe = macos + "/" + name;
+    std::filesystem::copy_file(VELLORAN_TEST_CLIENT, exe);
+    const pid_t first = start({exe});
+    manager_ = WindowProcessManager::Instance();
+    select(first);
+    EXPECT_EQ(manager_->ListBoxproc()->Cell(rowOf(first), 1), name);
+    ui_->answerButton("OK");
+    manager_->PushButtonRelaunch()->userClick();
+    EXPECT_FALSE(fw::ProcessIsRunning(first));
+    pid_t second = 0;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& p : desktop_->applications())
+            if (p.name == name && p.pid != first) second = p.pid;
+        return second > 0;
+    }));
+    detached_.push_back(second);
+    EXPECT_EQ(procfs::exePath(second), exe);
+    EXPECT_TRUE(fw::ProcessIsRunning(bystander));
+    ::unsetenv("VELLORAN_MARKER");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(markers)) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{});
 }

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -178,4 +180,27 @@ TEST(FolderItem, ReplaceContentsRenamesAWholeNewFileOverTheOld) {
         ++entries;
     }
     EXPECT_EQ(entries, 1);
+}
+
+TEST(FolderItem, ReplaceContentsRemovesTheTemporariesOfDeadWritersOnly) {
+    fw::sim::SimWorld world;
+    const std::string dir = world.system->root() + "/stale/";
+    std::filesystem::create_directories(dir);
+    const std::string live = ".f.tmp." + std::to_string(getppid()) + ".0000abcd";  // our parent writes still
+    const std::string oldLive = ".f.tmp." + std::to_string(getppid()) + ".0000beef";
+    const std::string gone = ".f.tmp.9999999.00001234";  // beyond any pid
+    const std::string unnamed = ".f.tmp.x";
+    const std::string otherFiles = ".g.tmp.9999999.00001234";
+    for (const auto& n : {live, oldLive, gone, unnamed, otherFiles}) {
+        const int fd = open((dir + n).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    // No write takes an hour: its writer's pid went to another process since.
+    std::filesystem::last_write_time(dir + oldLive, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    FolderItem(dir + "f").ReplaceContents("x");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{live, otherFiles, "f"}));
 }
