@@ -204,7 +204,8 @@ TEST_F(EngineLinux, AfterTheApplicationIsKilledAtAnyMomentOfABusyRunNoClientStay
     for (int round = 0; round < 20; ++round) {
         const pid_t app = startApplication(application);
         ASSERT_GT(engine_, 0) << "round " << round << " (seed " << seed << ")";
-        const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(runMillis(rng));
+        const int runFor = runMillis(rng);
+        const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(runFor);
         while (std::chrono::steady_clock::now() < killAt) switchFront();
         stoppedAtKill += stateOf(clients[0]) == 'T';
         ::kill(app, SIGKILL);
@@ -214,11 +215,12 @@ TEST_F(EngineLinux, AfterTheApplicationIsKilledAtAnyMomentOfABusyRunNoClientStay
         int status = -1;
         while (status == -1 && std::chrono::steady_clock::now() < deadline) {
             switchFront();
-            status = waitExit(engine_, 0ms);
+            if (::waitpid(engine_, &status, WNOHANG) != engine_) status = -1;
         }
         if (status == -1) status = waitExit(engine_, std::chrono::duration_cast<std::chrono::milliseconds>(
                                                          deadline - std::chrono::steady_clock::now()));
-        ASSERT_NE(status, -1) << "round " << round << " (seed " << seed << "): the engine outlived the application";
+        ASSERT_NE(status, -1) << "round " << round << " (seed " << seed << "), killed after " << runFor
+                                << " ms: the engine outlived the application";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": " << status;
         engine_ = 0;
         for (pid_t c : clients)
