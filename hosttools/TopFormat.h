@@ -25,6 +25,16 @@ struct Proc {
 // for 7 digits and a blank before the next column.
 inline constexpr int kPidDigits = 7;
 
+// The command as a row shows it: a control character (a process can name
+// itself anything, newlines included) is a '?', as procps shows it, so that no
+// name makes a row of its own.
+inline std::string shownCommand(const std::string& command) {
+    std::string out = command;
+    for (auto& c : out)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return out;
+}
+
 // -p: a run of '^' followed by one letter repeated is one field as wide as
 // the run; a is the process id (never narrower than kPidDigits), b the
 // command, c the CPU share.
@@ -43,7 +53,7 @@ inline std::string formatLine(const std::string& format, const Proc& p) {
         if (letter == 'a')
             std::snprintf(buf, sizeof buf, "%*d", std::max(width, kPidDigits), static_cast<int>(p.pid));
         else if (letter == 'b')
-            std::snprintf(buf, sizeof buf, "%-*.*s", width, width, p.command.c_str());
+            std::snprintf(buf, sizeof buf, "%-*.*s", width, width, shownCommand(p.command).c_str());
         else if (letter == 'c')
             std::snprintf(buf, sizeof buf, "%*.1f", width, p.cpu);
         else
@@ -69,7 +79,7 @@ inline std::string statsRow(const std::vector<std::string>& stats, const Proc& p
         if (k == "pid")
             std::snprintf(buf, sizeof buf, "%-*d ", kPidDigits, static_cast<int>(p.pid));
         else if (k == "command")
-            std::snprintf(buf, sizeof buf, "%-16.16s ", p.command.c_str());
+            std::snprintf(buf, sizeof buf, "%-16.16s ", shownCommand(p.command).c_str());
         else
             std::snprintf(buf, sizeof buf, "%-4.1f ", p.cpu);
         line += buf;
@@ -85,7 +95,7 @@ inline std::string plainRow(const Proc& p, long hz) {
     const uint64_t cs = p.ticks * 100 / static_cast<uint64_t>(hz > 0 ? hz : 100);
     char buf[128];
     std::snprintf(buf, sizeof buf, "%*d %-10.10s %4.1f%% %2llu:%02llu.%02llu %4ld", kPidDigits, static_cast<int>(p.pid),
-                  p.command.c_str(), p.cpu, static_cast<unsigned long long>(cs / 6000),
+                  shownCommand(p.command).c_str(), p.cpu, static_cast<unsigned long long>(cs / 6000),
                   static_cast<unsigned long long>(cs / 100 % 60), static_cast<unsigned long long>(cs % 100), p.threads);
     return buf;
 }

@@ -67,3 +67,13 @@ TEST(TopFormat, ASevenDigitPidKeepsItsColumnInEveryForm) {
     EXPECT_EQ(topformat::plainHeader().find("%CPU"), cut.find("12.3"));
     EXPECT_EQ(topformat::statsHeader(kStats), "PID     COMMAND          %CPU");
 }
+
+TEST(TopFormat, ANameWithControlCharactersStaysInItsOwnRow) {
+    // A process can name itself "x\n4194303 fake"; procps shows such bytes as '?'.
+    const Proc p = proc(42, std::string("x\n41943 f\r\t\x1b\x7f", 14));
+    for (const std::string& row : {topformat::statsRow(kStats, p), topformat::plainRow(p, 100),
+                                   topformat::formatLine("^aaaaa ^bbbbbbbbbbbbbb ^cccc", p)}) {
+        EXPECT_EQ(row.find_first_of("\n\r\t\x1b\x7f"), std::string::npos) << row;
+        EXPECT_NE(row.find("x?41943 f?"), std::string::npos) << row;
+    }
+}
