@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -82,11 +83,15 @@ void removeStaleTemporaries(const std::string& dir, const std::string& target) {
         const std::string path = dir + "/" + name;
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // Exactly "<pid>.<8 hex digits>" after the prefix: the temporary file of
+        // a file whose own name goes on (".f.tmp.5" has temporaries too) is not.
+        const char* rest = name.c_str() + prefix.size();
         char* end = nullptr;
-        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
-        const bool named = end && *end == '.' && pid > 0 && pid <= INT_MAX;
+        const long pid = std::isdigit(static_cast<unsigned char>(*rest)) ? std::strtol(rest, &end, 10) : 0;
+        bool named = pid > 0 && pid <= INT_MAX && end && *end == '.' && std::strlen(end + 1) == 8;
+        for (const char* h = end && named ? end + 1 : ""; *h; ++h) named = named && std::isxdigit(static_cast<unsigned char>(*h));
         const bool writerGone = named && pid != self && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-        if (writerGone || !named || now - st.st_mtime > 600) ::unlink(path.c_str());
+        if (writerGone || now - st.st_mtime > 600) ::unlink(path.c_str());
     }
     ::closedir(d);
 }

@@ -189,18 +189,25 @@ TEST(FolderItem, ReplaceContentsRemovesTheTemporariesOfDeadWritersOnly) {
     const std::string live = ".f.tmp." + std::to_string(getppid()) + ".0000abcd";  // our parent writes still
     const std::string oldLive = ".f.tmp." + std::to_string(getppid()) + ".0000beef";
     const std::string gone = ".f.tmp.9999999.00001234";  // beyond any pid
-    const std::string unnamed = ".f.tmp.x";
+    const std::string unnamed = ".f.tmp.x";  // no writer's pid: only age removes it
+    const std::string oldUnnamed = ".f.tmp.y";
     const std::string otherFiles = ".g.tmp.9999999.00001234";
-    for (const auto& n : {live, oldLive, gone, unnamed, otherFiles}) {
+    // The temporary files of "f.tmp.5" and "f.tmp", written now.
+    const std::string longerName = ".f.tmp.5.tmp.9999999.00001234";
+    const std::string longerName2 = ".f.tmp.tmp.9999999.00001234";
+    for (const auto& n : {live, oldLive, gone, unnamed, oldUnnamed, otherFiles, longerName, longerName2}) {
         const int fd = open((dir + n).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
         close(fd);
     }
     // No write takes an hour: its writer's pid went to another process since.
-    std::filesystem::last_write_time(dir + oldLive, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    for (const auto& n : {oldLive, oldUnnamed})
+        std::filesystem::last_write_time(dir + n, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     FolderItem(dir + "f").ReplaceContents("x");
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{live, otherFiles, "f"}));
+    std::vector<std::string> kept{live, unnamed, otherFiles, longerName, longerName2, "f"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
 }
