@@ -200,14 +200,14 @@ TEST_F(EngineLinux, AfterTheApplicationIsKilledAtAnyMomentOfABusyRunNoClientStay
         desktop_->showProcess(clients[next++ % clients.size()], true);
         std::this_thread::sleep_for(100ms);
     };
-    int stoppedAtKill = 0;
-    for (int round = 0; round < 20; ++round) {
+    int stoppedAtKill = 0, rounds = 0, endedByOthers = 0;
+    for (int round = 0; rounds < 20 && round < 30; ++round) {
         const pid_t app = startApplication(application);
         ASSERT_GT(engine_, 0) << "round " << round << " (seed " << seed << ")";
         const int runFor = runMillis(rng);
         const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(runFor);
         while (std::chrono::steady_clock::now() < killAt) switchFront();
-        stoppedAtKill += stateOf(clients[0]) == 'T';
+        const bool stopped = stateOf(clients[0]) == 'T';
         ::kill(app, SIGKILL);
         ::waitpid(app, nullptr, 0);
         // The switching goes on while the engine notices.
@@ -220,11 +220,23 @@ TEST_F(EngineLinux, AfterTheApplicationIsKilledAtAnyMomentOfABusyRunNoClientStay
         if (status == -1) status = waitExit(engine_, std::chrono::duration_cast<std::chrono::milliseconds>(
                                                          deadline - std::chrono::steady_clock::now()));
         ASSERT_NE(status, -1) << "round " << round << " (seed " << seed << "), killed after " << runFor
-                                << " ms: the engine outlived the application";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": " << status;
+                              << " ms: the engine outlived the application";
         engine_ = 0;
+        // "killall VelloranEngine" of another test of this user (tests of
+        // other builds on the same machine) ends it where it stands: that
+        // round proves nothing, and its clients are ours to resume.
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) {
+            ++endedByOthers;
+            for (pid_t c : clients) ::kill(c, SIGCONT);
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": " << status;
         for (pid_t c : clients)
             ASSERT_NE(stateOf(c), 'T') << "round " << round << " (seed " << seed << "): client " << c << " left stopped";
+        stoppedAtKill += stopped;
+        ++rounds;
     }
-    std::printf("the configured client was stopped at %d of 20 kills\n", stoppedAtKill);
+    EXPECT_EQ(rounds, 20) << endedByOthers << " rounds ended by another program's killall";
+    std::printf("the configured client was stopped at %d of %d kills; %d rounds ended by another killall\n",
+                stoppedAtKill, rounds, endedByOthers);
 }
