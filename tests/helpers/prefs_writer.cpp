@@ -1,23 +1,43 @@
-// Writes the preferences file in $XDG_CONFIG_HOME/Velloran through the
-// product's store, alternating the two settings sets of prefs_settings.h,
-// until it is killed, beginning with the set its argument names (0 or 1).
-// "ready" on stdout once the store is open.
+// The writer of the preferences kill test: for each line "0" or "1" read on
+// stdin it forks a child that writes the preferences file in
+// $XDG_CONFIG_HOME/Velloran through the product's store, alternating the two
+// settings sets of prefs_settings.h (the one named first), until it is
+// killed. It prints the child's pid, and "ended" once the child is gone.
+// Forked, not started afresh: a thousand starts of an instrumented program
+// would take minutes.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/linux/LinuxServices.h"
 #include "prefs/PreferencesItem.h"
 #include "tests/helpers/prefs_settings.h"
 
-int main(int argc, char** argv) {
-    const int first = argc > 1 ? std::atoi(argv[1]) : 0;
+int main() {
     fw::installServices(fw::linux_backend::makeLinuxServicesWithoutHttp());
-    PreferencesItem store;
-    store.openApplicationSupportPrefFile("Velloran", "Velloran");
-    std::printf("ready\n");
-    std::fflush(stdout);
-    for (int round = 0;; ++round) {
-        for (const auto& [key, value] : testhelp::settingsSet((first + round) % 2)) store.SetPrefString(key, value);
-        store.WritePrefFile();
+    char line[16];
+    while (std::fgets(line, sizeof line, stdin)) {
+        const int first = std::atoi(line);
+        std::fflush(stdout);
+        const pid_t child = ::fork();
+        if (child < 0) return 1;
+        if (child == 0) {
+            PreferencesItem store;
+            store.openApplicationSupportPrefFile("Velloran", "Velloran");
+            for (int round = 0;; ++round) {
+                for (const auto& [key, value] : testhelp::settingsSet((first + round) % 2))
+                    store.SetPrefString(key, value);
+                store.WritePrefFile();
+            }
+        }
+        std::printf("%d\n", int(child));
+        std::fflush(stdout);
+        ::waitpid(child, nullptr, 0);
+        std::printf("ended\n");
+        std::fflush(stdout);
     }
+    return 0;
 }

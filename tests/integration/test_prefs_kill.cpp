@@ -4,7 +4,9 @@
 // most one temporary file lies beside it: the one the last writer was killed
 // in the middle of, which the next write removes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -19,7 +21,8 @@
 #include "platform/linux/PollEventLoop.h"
 #include "prefs/PreferencesItem.h"
 #include "tests/helpers/prefs_settings.h"
-#include "tests/helpers/xvfb.h"
+
+extern char** environ;
 
 namespace {
 
@@ -99,18 +102,38 @@ TEST_F(PrefsKill, AThousandKillsInTheMiddleOfWritesLeaveTheOldOrTheNewSettingsAn
     int killedMidWrite = 0, changed = 0;
     auto now = stored();
     ASSERT_EQ(now, a);
-    for (int run = 0; run < 1000; ++run) {
-        int out = -1;
-        // Each writer begins with the set the file does not hold.
-        const pid_t writer = testhelp::spawnOnDisplay({VELLORAN_PREFS_WRITER, now == a ? "1" : "0"}, "", &out);
-        ASSERT_GT(writer, 0);
+    // The writer forks one child a run, which writes until it is killed.
+    int toWriter[2];
+    ASSERT_EQ(::pipe2(toWriter, O_CLOEXEC), 0);
+    int fromWriter = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toWriter[0], 0);
+    int outPipe[2];
+    ASSERT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    char* argv[] = {const_cast<char*>(VELLORAN_PREFS_WRITER), nullptr};
+    pid_t writer = -1;
+    ASSERT_EQ(posix_spawn(&writer, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toWriter[0]);
+    ::close(outPipe[1]);
+    fromWriter = outPipe[0];
+    const auto readLine = [&] {
+        std::string line;
         char c = 0;
-        while (::read(out, &c, 1) == 1 && c != '\n') {
-        }
-        ::close(out);
+        while (::read(fromWriter, &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    };
+    for (int run = 0; run < 1000; ++run) {
+        // Each child begins with the set the file does not hold.
+        const std::string first = now == a ? "1\n" : "0\n";
+        ASSERT_EQ(::write(toWriter[1], first.data(), first.size()), ssize_t(first.size()));
+        const pid_t child = pid_t(std::atoi(readLine().c_str()));
+        ASSERT_GT(child, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(rng)));
-        ::kill(writer, SIGKILL);
-        ::waitpid(writer, nullptr, 0);
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(readLine(), "ended");
 
         const auto before = now;
         now = stored();
@@ -120,6 +143,9 @@ TEST_F(PrefsKill, AThousandKillsInTheMiddleOfWritesLeaveTheOldOrTheNewSettingsAn
         ASSERT_LE(left.size(), 1u) << "run " << run << " (seed " << seed << "): temporaries pile up";
         killedMidWrite += int(left.size());
     }
+    ::close(toWriter[1]);
+    ::waitpid(writer, nullptr, 0);
+    ::close(fromWriter);
     std::printf("%d of 1000 kills left a write unfinished; %d came after a write was done\n", killedMidWrite, changed);
     // The kills must really fall inside writes, and between them, for this to prove anything.
     EXPECT_GT(killedMidWrite, 10);
