@@ -2,7 +2,8 @@
 // stdin it forks a child that writes the preferences file in
 // $XDG_CONFIG_HOME/Velloran through the product's store, alternating the two
 // settings sets of prefs_settings.h (the one named first), until it is
-// killed. It prints the child's pid, and "ended" once the child is gone.
+// killed. The child prints its pid once the store is open, the writer
+// "ended" once the child is gone.
 // Forked, not started afresh: a thousand starts of an instrumented program
 // would take minutes.
 #include <sys/wait.h>
@@ -27,14 +28,14 @@ int main() {
         if (child == 0) {
             PreferencesItem store;
             store.openApplicationSupportPrefFile("Velloran", "Velloran");
+            std::printf("%d\n", int(::getpid()));
+            std::fflush(stdout);
             for (int round = 0;; ++round) {
                 for (const auto& [key, value] : testhelp::settingsSet((first + round) % 2))
                     store.SetPrefString(key, value);
                 store.WritePrefFile();
             }
         }
-        std::printf("%d\n", int(child));
-        std::fflush(stdout);
         ::waitpid(child, nullptr, 0);
         std::printf("ended\n");
         std::fflush(stdout);
