@@ -12,7 +12,6 @@
 #include <filesystem>
 
 #include "app/AppNameList.h"
-#include "engine/EngineCycle.h"
 #include "monitor/WindowMain.h"
 #include "platform/ProcessMBS.h"
 #include "prefs/PrefKeys.h"
@@ -181,19 +180,20 @@ TEST_F(HostileNames, NoNameChangesACommandOrCorruptsAList) {
             meant.push_back({"/bin/kill", "-STOP", p});
         }
 
-        // The engine's front rules: left, it is hidden and stopped; back in
-        // front, it is resumed and leaves the record.
+        // The monitor's front rules (the engine's too): left, it is hidden and
+        // stopped; back in front, it is resumed and leaves the record.
         if (offered) {
+            t.app->appStoreMode = App::SuspendOnlyMode;
             t.app->suspendedApps = AppNameList::Append("Mail<|>", name);
             t.app->currentSuspendedApps = "";
             auto main = WindowMain::Instance();
             t.world.desktop->setFront(hostile);
-            EngineCycle::FrontAppChange(*main);
+            main->RefreshProcessList();
             t.world.desktop->setFront(mail);
-            EngineCycle::FrontAppChange(*main);
+            main->RefreshProcessList();
             EXPECT_EQ(AppNameList::Entries(t.app->currentSuspendedApps), Strings{name});
             t.world.desktop->setFront(hostile);
-            EngineCycle::FrontAppChange(*main);
+            main->RefreshProcessList();
             EXPECT_EQ(AppNameList::Entries(t.app->currentSuspendedApps), Strings{"Mail"});
             meant.push_back({"/bin/kill", "-CONT", AppWorld::pid(mail)});
             meant.push_back({"/usr/bin/osascript", "-e", visibleStatement("Mail", false)});
