@@ -3,10 +3,16 @@
 // preferences prepared in a home of the test's own. Everything is read back
 // from the X server and /proc.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <random>
+#include <set>
 
 #include "platform/linux/ProcFs.h"
 #include "platform/sim/SimWorld.h"
@@ -275,4 +281,125 @@ TEST_F(VelloranEndToEnd, PrioritiesFollowTheFrontWindowTheEngineSuspendsAndQuitR
     EXPECT_EQ(threadNices(alpha), "0");
     EXPECT_EQ(niceOf(beta), 0);
     EXPECT_TRUE(testhelp::waitUntil([] { return engines().empty(); }, 5s)) << "an engine was left behind";
+}
+
+// kill -9 of Velloran at a random moment of a busy run: the front moves
+// between three clients every 100 ms, one of them configured to be
+// suspended, so the engine keeps stopping and resuming it. Within two
+// seconds of each kill every engine has quit with status 0 and no client is
+// left stopped. Velloran replaces its engine as it goes (killall, then a new
+// one): the engines judged are those alive at the kill and any started
+// after it. The test is the subreaper of what it starts, so the detached
+// engines' exit statuses reach it. VELLORAN_CRASH_SEED replays a run whose
+// seed was printed.
+TEST_F(VelloranEndToEnd, AfterVelloranIsKilledAtAnyMomentOfABusyRunNoClientStaysStopped) {
+    home.writePreferences({{PrefKeys::version, "1111"},
+                           {PrefKeys::suspendedApps, "Sleeper<|>"},
+                           {PrefKeys::WindowMainActive, "0"}});
+    testhelp::XView x(session.display());
+    ASSERT_TRUE(x.ok());
+    std::vector<pid_t> clients;
+    std::vector<unsigned long> windows;
+    for (const char* cls : {"Sleeper", "Other", "Third"}) {
+        const pid_t pid = session.client(cls);
+        ASSERT_GT(pid, 0) << cls;
+        unsigned long window = 0;
+        ASSERT_TRUE(testhelp::waitUntil(
+            [&] {
+                for (auto& c : x.clientsOf(pid))
+                    if (c.mapped) window = c.window;
+                return window != 0;
+            },
+            5s))
+            << cls << " has no managed window";
+        clients.push_back(pid);
+        windows.push_back(window);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    struct NoSubreaper {
+        ~NoSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } noSubreaper;
+
+    const char* replay = std::getenv("VELLORAN_CRASH_SEED");
+    const unsigned seed = replay ? unsigned(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> runMillis(0, 2500);
+    size_t next = 0;
+    const auto switchFront = [&] {
+        x.activate(windows[next++ % windows.size()]);
+        std::this_thread::sleep_for(100ms);
+    };
+    // The engines running, and the wait status of those that ended.
+    std::set<pid_t> running;
+    std::map<pid_t, int> ended;
+    const auto watchEngines = [&] {
+        for (pid_t pid : engines()) running.insert(pid);
+        for (auto it = running.begin(); it != running.end();) {
+            int status = 0;
+            const pid_t w = ::waitpid(*it, &status, WNOHANG);
+            if (w == *it) ended[*it] = status;
+            const bool gone = w == *it || (w < 0 && !procfs::isAlive(*it));
+            it = gone ? running.erase(it) : std::next(it);
+        }
+    };
+    int stoppedAtKill = 0, rounds = 0, endedByOthers = 0, replaced = 0;
+    for (int round = 0; rounds < 20 && round < 30; ++round) {
+        testhelp::VelloranProcess app(session.display());
+        ASSERT_GT(app.pid(), 0);
+        running.clear();
+        ended.clear();
+        // The authorisation window and the notice that follows it, cancelled;
+        // then it starts the engine.
+        ASSERT_TRUE(app.answerQuestionsUntil(
+            x,
+            [&] {
+                watchEngines();
+                return !running.empty() || app.exited();
+            },
+            30s))
+            << "round " << round << ": Velloran started no engine";
+        const int runFor = runMillis(rng);
+        const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(runFor);
+        while (std::chrono::steady_clock::now() < killAt && !app.exited()) {
+            switchFront();
+            watchEngines();
+        }
+        const bool stopped = stateOf(clients[0]) == 'T';
+        watchEngines();
+        replaced += int(ended.size());
+        ended.clear();
+        const bool killedByUs = !app.exited() && ::kill(app.pid(), SIGKILL) == 0;
+        const auto killed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(testhelp::waitUntil([&] { return app.exited(); }, 2s));
+        // The switching goes on while the engines notice; one Velloran was
+        // starting at the kill may come a moment later.
+        while (std::chrono::steady_clock::now() < killed + 2000ms &&
+               (!running.empty() || std::chrono::steady_clock::now() < killed + 300ms)) {
+            switchFront();
+            watchEngines();
+        }
+        ASSERT_TRUE(running.empty()) << "round " << round << " (seed " << seed << "), killed after " << runFor
+                                     << " ms: the engine outlived Velloran";
+        // "killall VelloranEngine" of another Velloran or test of this user
+        // (other builds on the same machine) ends an engine where it stands:
+        // that round proves nothing, and its clients are ours to resume.
+        bool others = !killedByUs;
+        for (const auto& [pid, status] : ended) others = others || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        if (others) {
+            ++endedByOthers;
+            for (pid_t c : clients) ::kill(c, SIGCONT);
+            continue;
+        }
+        for (const auto& [pid, status] : ended)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": " << status;
+        for (pid_t c : clients)
+            ASSERT_NE(stateOf(c), 'T') << "round " << round << " (seed " << seed << "): client " << c << " left stopped";
+        stoppedAtKill += stopped;
+        ++rounds;
+    }
+    EXPECT_EQ(rounds, 20) << endedByOthers << " rounds ended by another program's killall";
+    std::printf("the configured client was stopped at %d of %d kills; %d engines replaced before a kill; %d rounds "
+                "ended by another killall\n",
+                stoppedAtKill, rounds, replaced, endedByOthers);
 }

@@ -232,22 +232,42 @@ public:
         bool answered = false;
         return waitUntil(
             [&] {
-                bool main = false, question = false;
-                for (auto& c : x.clientsOf(pid_)) {
-                    if (!c.mapped) continue;
-                    if (c.dialog) question = true;
-                    else if (c.title == "Velloran") main = true;
-                }
-                if (question) {
-                    x.typeKey(XK_Escape);
+                if (answerQuestion(x)) {
                     answered = true;
                     quiet = 0;
                     return false;
                 }
+                bool main = false;
+                for (auto& c : x.clientsOf(pid_)) main = main || (c.mapped && !c.dialog && c.title == "Velloran");
                 ++quiet;
                 return mainWindowShown ? main && quiet >= 10 : answered && quiet >= 20;
             },
             limit);
+    }
+
+    // Answers the questions that come (Escape, each as it comes) until done
+    // holds or limit passes.
+    template <class Pred>
+    bool answerQuestionsUntil(XView& x, Pred done, std::chrono::milliseconds limit) {
+        return waitUntil(
+            [&] {
+                answerQuestion(x);
+                return done();
+            },
+            limit);
+    }
+
+    // Escape for a question shown, asked to the front first when another
+    // program's window is there (the key goes where the focus is; one that
+    // went elsewhere is typed again at the next look). Whether one was shown.
+    bool answerQuestion(XView& x) {
+        for (auto& c : x.clientsOf(pid_)) {
+            if (!c.mapped || !c.dialog) continue;
+            if (x.activePid() != pid_) x.activate(c.window);
+            x.typeKey(XK_Escape);
+            return true;
+        }
+        return false;
     }
 
     // Whether it has ended; its exit status then.

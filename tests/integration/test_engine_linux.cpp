@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "platform/Services.h"
@@ -179,64 +178,4 @@ TEST_F(EngineLinux, KillallEndsIt) {
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     engine_ = 0;
-}
-
-// kill -9 of the application at a random moment of a busy run: the front
-// moves between three clients every 100 ms, one of them configured to be
-// suspended, so the engine keeps stopping and resuming it. Within two
-// seconds of each kill the engine is gone and no client is left stopped.
-TEST_F(EngineLinux, AfterTheApplicationIsKilledAtAnyMomentOfABusyRunNoClientStaysStopped) {
-    // The program killed: the application's stand-in, or the application itself
-    // (VELLORAN_BINARY_DIR "/Velloran.app/Contents/MacOS/Velloran").
-    const std::string application = VELLORAN_APPLICATION_SIDE;
-    writeSettings("Sleeper<|>");
-    const std::vector<pid_t> clients{client("Sleeper"), client("Other"), client("Third")};
-    const unsigned seed = std::random_device{}();
-    std::printf("seed %u\n", seed);
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> runMillis(0, 2500);
-    size_t next = 0;
-    const auto switchFront = [&] {
-        desktop_->showProcess(clients[next++ % clients.size()], true);
-        std::this_thread::sleep_for(100ms);
-    };
-    int stoppedAtKill = 0, rounds = 0, endedByOthers = 0;
-    for (int round = 0; rounds < 20 && round < 30; ++round) {
-        const pid_t app = startApplication(application);
-        ASSERT_GT(engine_, 0) << "round " << round << " (seed " << seed << ")";
-        const int runFor = runMillis(rng);
-        const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(runFor);
-        while (std::chrono::steady_clock::now() < killAt) switchFront();
-        const bool stopped = stateOf(clients[0]) == 'T';
-        ::kill(app, SIGKILL);
-        ::waitpid(app, nullptr, 0);
-        // The switching goes on while the engine notices.
-        const auto deadline = std::chrono::steady_clock::now() + 2000ms;
-        int status = -1;
-        while (status == -1 && std::chrono::steady_clock::now() < deadline) {
-            switchFront();
-            if (::waitpid(engine_, &status, WNOHANG) != engine_) status = -1;
-        }
-        if (status == -1) status = waitExit(engine_, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                         deadline - std::chrono::steady_clock::now()));
-        ASSERT_NE(status, -1) << "round " << round << " (seed " << seed << "), killed after " << runFor
-                              << " ms: the engine outlived the application";
-        engine_ = 0;
-        // "killall VelloranEngine" of another test of this user (tests of
-        // other builds on the same machine) ends it where it stands: that
-        // round proves nothing, and its clients are ours to resume.
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) {
-            ++endedByOthers;
-            for (pid_t c : clients) ::kill(c, SIGCONT);
-            continue;
-        }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": " << status;
-        for (pid_t c : clients)
-            ASSERT_NE(stateOf(c), 'T') << "round " << round << " (seed " << seed << "): client " << c << " left stopped";
-        stoppedAtKill += stopped;
-        ++rounds;
-    }
-    EXPECT_EQ(rounds, 20) << endedByOthers << " rounds ended by another program's killall";
-    std::printf("the configured client was stopped at %d of %d kills; %d rounds ended by another killall\n",
-                stoppedAtKill, rounds, endedByOthers);
 }
