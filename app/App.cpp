@@ -228,7 +228,9 @@ void App::UnHideSuspendedApps() {
         }
         shell.Execute(ProcessCommands::SuspendCommand(p.ProcessID()));
     });
-    if (VelloranEngineIsNeeded == 1) doLaunchVelloranEngine();
+    // Quitting, the engine stays stopped: one started now would stop the
+    // applications again after the quit has resumed them.
+    if (VelloranEngineIsNeeded == 1 && !quitBegun()) doLaunchVelloranEngine();
 }
 
 void App::AutoConfigureSuspendedApps() {

@@ -52,6 +52,15 @@ TEST_F(AppQuit, SuspendOnlyModeStopsTheEngineThenResumesEveryoneAfterTheWindowsC
     EXPECT_EQ(app->currentSuspendedApps, "");
 }
 
+TEST_F(AppQuit, TheEngineStoppedForTheQuitIsNotStartedAgain) {
+    const int32_t mail = world.desktop->addProcess("Mail");
+    app->VelloranEngineIsNeeded = 1;
+    app->currentSuspendedApps = "Mail<|>";
+    quit();
+    EXPECT_TRUE(world.system->launches.empty());
+    EXPECT_EQ(commands().back(), "/bin/kill -CONT " + pid(mail));
+}
+
 TEST_F(AppQuit, OnceTheQuitBeganTheMonitorIsOffAndCommandsAreIgnored) {
     const int32_t mail = world.desktop->addProcess("Mail");
     world.desktop->setFront(world.desktop->addProcess("Safari"));
