@@ -9,7 +9,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/UiBackend.h"
-#include "windows/ButtonSpec.h"
+#include "windows/OptionButtons.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "windows/ButtonSpec.h"
+#include "windows/OptionButtons.h"
 
 #include <cctype>
 
