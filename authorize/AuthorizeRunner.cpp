@@ -44,10 +44,12 @@ int64_t nowSeconds() { return fw::eventLoop().nowMicros() / 1'000'000; }
 // su or sudo waits for its password: the prompt is shown and the echo is off.
 bool promptWaits(const std::string& output, fw::Shell& sh) { return fw::ContainsCI(output, kPrompt) && sh.EchoOff(); }
 
-// How long a pass may sleep on the output: a prompt shown with the echo still
-// on is waiting for a change of the terminal's modes, which no output tells.
+// How long a pass may sleep on the output: not at all when a prompt waits for
+// its answer, briefly when one is shown with the echo still on (a change of
+// the terminal's modes, which no output tells), else until output comes.
 int passMicros(const std::string& output, fw::Shell& sh) {
-    return fw::ContainsCI(output, kPrompt) && !sh.EchoOff() ? fw::WaitPacer::kYieldMicros : kWaitForOutput;
+    if (!fw::ContainsCI(output, kPrompt)) return kWaitForOutput;
+    return sh.EchoOff() ? 0 : fw::WaitPacer::kYieldMicros;
 }
 
 // su's refusal: one of su's own messages, at the start of a line.
@@ -337,6 +339,7 @@ bool Authorize::runPrivileged(const std::string& command, int timeout, int fastS
             sh.WriteSecretLine(password.text);
         }
         done = hasMarkerLine(output, marker);
+        if (done) break;
         if (pacer.pass(sh.OutputFd(), passMicros(output, sh))) {
             if (commandPeriodDown()) now = deadline + 1;
             refresh();

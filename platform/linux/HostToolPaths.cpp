@@ -208,7 +208,7 @@ bool isNumber(const std::string& w, bool sign) {
 }
 
 // "/usr/bin/renice P PID" -> the system's renice for the process, then for
-// each of its threads (Linux keeps a nice value per thread). A thread that
+// all of its threads (Linux keeps a nice value per thread). A thread that
 // ends meanwhile is no failure.
 std::optional<Replacement> reniceEveryThread(const CommandWord& c) {
     const std::string renice = "/usr/bin/renice";
@@ -219,9 +219,10 @@ std::optional<Replacement> reniceEveryThread(const CommandWord& c) {
     const Word& pid = c.args[1];
     for (const Word* w : {&c.word, &value, &pid})
         if (!w->oneQuoting() || w->chars.front().quoting != c.word.chars.front().quoting) return std::nullopt;
-    const std::string loop = renice + " " + value.value + " -p " + pid.value + " && { /bin/ls /proc/" + pid.value +
-                             "/task | /usr/bin/xargs -n 1 " + renice + " " + value.value +
-                             " -p >/dev/null 2>&1 || :; }";
+    // One renice for all the threads, named by the glob (no "$": the text
+    // may pass through a shell inside double quotes first).
+    const std::string loop = renice + " " + value.value + " -p " + pid.value + " && { ( cd /proc/" + pid.value +
+                             "/task && " + renice + " " + value.value + " -p * ) >/dev/null 2>&1 || :; }";
     return replaceAt(c.word.chars.front(), pid.chars.back(), loop);
 }
 

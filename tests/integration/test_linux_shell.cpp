@@ -343,13 +343,13 @@ TEST(HostToolPaths, NoStandInRunsWithAnotherUsersRights) {
                                    "x;/usr/bin/sudo /usr/bin/renice 0 -p 42", "/usr/bin/sudo /usr/bin/renice 0"})
         EXPECT_EQ(mapHostToolPaths(line, "/p"), line);
     // The privileged renice reaches every thread through the system's renice.
-    const std::string loop = "/usr/bin/renice 0 -p 4242 && { /bin/ls /proc/4242/task | /usr/bin/xargs -n 1 "
-                             "/usr/bin/renice 0 -p >/dev/null 2>&1 || :; }";
+    const std::string loop =
+        "/usr/bin/renice 0 -p 4242 && { ( cd /proc/4242/task && /usr/bin/renice 0 -p * ) >/dev/null 2>&1 || :; }";
     EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo /bin/sh -c \"/usr/bin/renice 0 4242 && echo M\" ; exit ; exit", "/p"),
               "/usr/bin/sudo /bin/sh -c \"" + loop + " && echo M\" ; exit ; exit");
     EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo /usr/bin/renice +5 1234567", "/p"),
-              "/usr/bin/sudo /usr/bin/renice +5 -p 1234567 && { /bin/ls /proc/1234567/task | /usr/bin/xargs -n 1 "
-              "/usr/bin/renice +5 -p >/dev/null 2>&1 || :; }");
+              "/usr/bin/sudo /usr/bin/renice +5 -p 1234567 && { ( cd /proc/1234567/task && /usr/bin/renice +5 -p * ) "
+              ">/dev/null 2>&1 || :; }");
     // The runner's su line: sudo's command inside su's, each quoted for its shell.
     EXPECT_EQ(mapHostToolPaths("/usr/bin/su -f -s /bin/sh -c '/usr/bin/sudo -S -k /bin/sh -c '\\''/usr/bin/renice 0 "
                                "4242 && echo M'\\''' admin",
