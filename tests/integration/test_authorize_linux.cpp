@@ -378,6 +378,18 @@ TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
     // Holding the password, the application is no process to dump or read.
     EXPECT_EQ(r["dumpable"], "0") << output;
     EXPECT_EQ(r["environReadable"], "0") << output;
+
+    // The planted files do run where a shell of the user's takes them up.
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(90);
+        const std::string bashEnv = "BASH_ENV=" + home + "/bash_env.sh";
+        const char* envp[] = {bashEnv.c_str(), "PATH=/usr/bin:/bin", nullptr};
+        ::execle("/bin/bash", "bash", "-c", "true", nullptr, envp);
+        ::_exit(91);
+    }
+    ::waitpid(shell, nullptr, 0);
+    EXPECT_TRUE(fs::exists(marks + "/user-BASH_ENV"));
     fs::remove_all(marks);
 
     // No trace of the password: in what was printed and read, on any
