@@ -128,6 +128,9 @@ void simpleCommand(const std::vector<Word>& words, std::vector<CommandWord>& out
 // Every command word of the line, at every depth.
 void scan(const Text& line, std::vector<CommandWord>& out) {
     bool redirectTarget = false;
+    // After ")" the words are the enclosing command's arguments: none of them
+    // is a command word.
+    bool arguments = false;
     std::vector<Word> words; // of the current simple command
     auto endCommand = [&] {
         simpleCommand(words, out);
@@ -143,6 +146,7 @@ void scan(const Text& line, std::vector<CommandWord>& out) {
         }
         if (startsCommand(c) || c == ')') {
             endCommand();
+            arguments = c == ')';
             ++i;
             continue;
         }
@@ -187,7 +191,7 @@ void scan(const Text& line, std::vector<CommandWord>& out) {
             redirectTarget = false;
             continue;
         }
-        if (!word.chars.empty()) words.push_back(std::move(word));
+        if (!word.chars.empty() && !arguments) words.push_back(std::move(word));
     }
     endCommand();
 }

@@ -375,6 +375,7 @@ TEST(HostToolPaths, QuotedDataNamingSuOrSudoChangesNothing) {
         {"/usr/bin/open \"/home/u/\\\"/usr/bin/su\\\"/B.app\"", "'/p/open' \"/home/u/\\\"/usr/bin/su\\\"/B.app\""},
         {"/usr/bin/top -l 1 /usr/bin/su", "'/p/top' -l 1 /usr/bin/su"},
         {"echo /usr/bin/sudo ; /usr/bin/id", "echo /usr/bin/sudo ; '/p/id'"},
+        {"echo $(/usr/bin/id) /usr/bin/sudo /usr/bin/top", "echo $('/p/id') /usr/bin/sudo /usr/bin/top"},
     };
     for (const auto& c : cases) EXPECT_EQ(mapHostToolPaths(c.line, "/p"), c.mapped) << c.line;
 }
