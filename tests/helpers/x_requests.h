@@ -19,4 +19,17 @@ inline void requestActivation(Display* d, unsigned long window) {
     XSync(d, False);
 }
 
+// Asks the window manager to close the window, as a task bar's Close does.
+inline void requestClose(Display* d, unsigned long window) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2; // a pager, speaking for the user
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+}
+
 } // namespace testhelp

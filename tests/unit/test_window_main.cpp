@@ -16,7 +16,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-const std::string kKillEngine = "/usr/bin/killall VelloranEngine";
+const std::string kKillEngine = "/usr/bin/killall -u tester VelloranEngine";
 
 class WindowMainTest : public AppFixture {
 protected:
