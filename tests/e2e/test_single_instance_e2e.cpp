@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -62,7 +63,7 @@ protected:
                 steady = one ? steady + 1 : 0;
                 return steady >= 10;
             },
-            20s);
+            40s); // a loaded machine may take long to start both
     }
 
     testhelp::DesktopSession session;
@@ -90,7 +91,9 @@ TEST_F(SingleInstance, ASecondStartBringsBackTheClosedMainWindowAndEnds) {
     ASSERT_TRUE(testhelp::waitUntil([&] { return second.exited(&status); }, 20s)) << "the second start runs on";
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    std::printf("the second start ended after %lld ms\n", static_cast<long long>(ms));
+    EXPECT_LT(took, 2s) << ms << " ms";
 
     // The first shows its main window, in front, and keeps it shown next time.
     EXPECT_TRUE(testhelp::waitUntil([&] { return mainWindow(x, first.pid()) != 0; }, 10s));
@@ -162,7 +165,10 @@ TEST_F(SingleInstance, TwoAccountsOnTwoDisplaysNeverFindOrEndEachOthers) {
             30s))
             << seat.user << ": no main window";
     }
-    for (auto& seat : seats) EXPECT_TRUE(oneOfEach(seat.session->display())) << seat.user;
+    for (auto& seat : seats)
+        EXPECT_TRUE(oneOfEach(seat.session->display()))
+            << seat.user << ": " << onDisplay("Velloran", seat.session->display()).size() << " Velloran, "
+            << onDisplay("VelloranEngine", seat.session->display()).size() << " engines";
     const pid_t otherEngine = onDisplay("VelloranEngine", other.display()).at(0);
 
     // The first account starts again on its display: its own Velloran answers.

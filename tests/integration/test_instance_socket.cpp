@@ -87,12 +87,19 @@ protected:
     bool hadDisplay = false;
 };
 
-sockaddr_un abstractAddress(const std::string& name, socklen_t& length) {
+// A socket at the abstract name: connected to it, or bound and listening
+// there; -1 when that failed.
+int atAbstractName(const std::string& name, bool listen) {
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     std::memcpy(a.sun_path + 1, name.data(), name.size());
-    length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    return a;
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const auto* at = reinterpret_cast<const sockaddr*>(&a);
+    const bool ok = listen ? ::bind(fd, at, length) == 0 && ::listen(fd, 4) == 0 : ::connect(fd, at, length) == 0;
+    if (ok) return fd;
+    ::close(fd);
+    return -1;
 }
 
 } // namespace
@@ -173,10 +180,8 @@ TEST_F(InstanceSocket, AnotherAccountCanNeitherDriveTheRunningCopyNorStandInForI
     std::atomic<int> answered{-1};
     std::thread other([&] {
         answered = asNobody([&] {
-            socklen_t length = 0;
-            const sockaddr_un a = abstractAddress(ours, length);
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), length) != 0) return 2;
+            const int fd = atAbstractName(ours, false);
+            if (fd < 0) return 2;
             [[maybe_unused]] auto n = ::send(fd, "reopen\n", 7, MSG_NOSIGNAL);
             char buf[8];
             return ::recv(fd, buf, sizeof buf, 0) > 0 ? 1 : 0;
@@ -196,10 +201,8 @@ TEST_F(InstanceSocket, AnotherAccountCanNeitherDriveTheRunningCopyNorStandInForI
     std::atomic<int> heard{-1};
     std::thread squatter([&] {
         heard = asNobody([&] {
-            socklen_t length = 0;
-            const sockaddr_un a = abstractAddress(ours, length);
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), length) != 0 || ::listen(fd, 4) != 0) return 3;
+            const int fd = atAbstractName(ours, true);
+            if (fd < 0) return 3;
             [[maybe_unused]] auto n = ::write(hold[1], "h", 1);
             char c;
             n = ::read(done[0], &c, 1);
