@@ -11,6 +11,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
 #include "platform/FolderItem.h"
+#include "platform/FrontmostMBS.h"
 #include "platform/MenuBar.h"
 #include "platform/MsgBox.h"
 #include "platform/ProcessMBS.h"
@@ -147,6 +148,13 @@ void App::EnableMenuItems() {
     // Looked up, never created: enabling a menu must not start the monitor.
     auto main = fw::Window::find<WindowMain>();
     item->setEnabled(!(main && main->Visible()));
+}
+
+void App::Reopen() {
+    // Started again while it runs: the main window comes back, in front.
+    if (program_.isEngine) return;
+    fw::setFrontmostMBS(true);
+    WindowMain::Instance()->Show();
 }
 
 void App::Deactivate() { iAmActive = 0; }
@@ -291,8 +299,10 @@ void App::doLaunchVelloranEngine() {
 
 void App::doKillVelloranEngine() {
     if (!program_.controlsEngine) return;
+    // This user's engines only: run by root, killall alone would end every
+    // account's.
     fw::Shell shell;
-    shell.Execute(std::string("/usr/bin/killall ") + kEngineProcessName);
+    if (auto command = ProcessCommands::EndOwnProcessesCommand(kEngineProcessName)) shell.Execute(*command);
     // killall does not wait for the engine to end: a change made, or an
     // engine started, while the old one still runs would meet it.
     auto& loop = fw::eventLoop();

@@ -69,6 +69,9 @@ public:
     void Deactivate() override;
     void Activate() override;
     void CloseEvent() override;
+    // The program was started again: the application shows its main window
+    // and comes to the front (the engine does nothing).
+    void Reopen() override;
     // In the engine, an exception that escaped a handler quits with status 1.
     void UnhandledException(const std::string& what, const std::string& message) override;
 

@@ -1,5 +1,7 @@
 #include "app/AppNameList.h"
 
+#include <cctype>
+
 #include "platform/EventLoop.h"
 #include "platform/FolderItem.h"
 #include "platform/ProcessMBS.h"
@@ -88,6 +90,26 @@ std::string SetVisibleCommand(const std::string& name, bool visible) {
     const std::string statement = "tell application \"System Events\" to set visible of application process \"" +
                                   literal + "\" to " + (visible ? "true" : "false");
     return "/usr/bin/osascript -e " + fw::ShellQuote(statement);
+}
+
+namespace {
+bool plainUserName(const std::string& name) {
+    if (name.empty() || name.size() > 32 || name[0] == '-' || name[0] == '.') return false;
+    for (unsigned char c : name)
+        if (!(std::isalnum(c) || c == '_' || c == '.' || c == '-')) return false;
+    return true;
+}
+} // namespace
+
+std::optional<std::string> EndOwnProcessesCommand(const std::string& processName) {
+    auto& desktop = fw::desktopBackend();
+    const std::string user = desktop.userShortName();
+    if (plainUserName(user)) return "/usr/bin/killall -u " + user + " " + processName;
+    const auto pids = desktop.userProcessesNamed(processName);
+    if (pids.empty()) return std::nullopt;
+    std::string command = "/bin/kill";
+    for (int32_t pid : pids) command += " " + fw::Str(int64_t(pid));
+    return command;
 }
 
 bool MaySuspend(int32_t pid, const std::string& name, int32_t frontPid) {

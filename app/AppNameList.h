@@ -58,6 +58,13 @@ std::optional<std::string> DeniceCommand(const std::string& deniceValue, int32_t
 // single-quoted shell word, so no character of it can end either.
 std::string SetVisibleCommand(const std::string& name, bool visible);
 
+// The command that ends this user's processes named processName (the engine,
+// the free-memory tool), never another account's: "/usr/bin/killall -u
+// <user> <name>" while the user's short name is plain (letters, digits, "_",
+// "." and "-", not first); otherwise "/bin/kill" with the pids this user's
+// processes of that name have, and nothing when there is none.
+std::optional<std::string> EndOwnProcessesCommand(const std::string& processName);
+
 // Whether the SuspendCommand may go to this process: never to the program's
 // own process, to one named exactly "Velloran" or "VelloranEngine", nor, when
 // frontPid is not 0, to the front process. Stopping any of them would freeze

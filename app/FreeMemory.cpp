@@ -1,9 +1,10 @@
 // The free-memory command: the tool ramsweep of the bundle's Parts folder,
-// after every copy still running has been ended.
+// after every copy of this user still running has been ended.
 #include <exception>
 
 #include "app/App.h"
 #include "app/AppCocoaMenuItem.h"
+#include "app/AppNameList.h"
 #include "app/ThreadedShell.h"
 #include "monitor/WindowMain.h"
 #include "platform/Date.h"
@@ -12,7 +13,7 @@
 #include "platform/Shell.h"
 
 namespace {
-const char* const kKillSweeps = "/usr/bin/killall ramsweep";
+const char* const kSweepName = "ramsweep";
 }
 
 std::string App::RamsweepShellPath() {
@@ -28,7 +29,7 @@ bool App::_SpecialOptimizeFreeRAM_Action() {
         const std::string tool = RamsweepShellPath();
         // Events go on while the tool runs: the monitor keeps ticking.
         ThreadedShell shell;
-        shell.execute(kKillSweeps);
+        if (auto end = ProcessCommands::EndOwnProcessesCommand(kSweepName)) shell.execute(*end);
         shell.execute(tool);
     } catch (const fw::HarnessFailure&) {
         throw;
@@ -42,6 +43,6 @@ void AppCocoaMenuItem::lDoOptimizeRAM() {
     const std::string tool = App::RamsweepShellPath();
     // Synchronous: the application waits until the tool has ended.
     fw::Shell shell;
-    shell.Execute(kKillSweeps);
+    if (auto end = ProcessCommands::EndOwnProcessesCommand(kSweepName)) shell.Execute(*end);
     shell.Execute(tool);
 }

@@ -6,6 +6,9 @@
 int main(int argc, char** argv) {
     fw::qt_backend::QtSession session(argc, argv, "Velloran");
     auto app = App::_NewAppInstance();
+    // One Velloran per user and display: a second start shows the running
+    // one's window and ends here, before any question or engine.
+    if (!app->ClaimSingleInstance(kApplicationProcessName)) return 0;
     app->_ApplicationAddMenuHandlers();
     app->Run();
     return 0;

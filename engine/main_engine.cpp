@@ -15,7 +15,8 @@ int main() {
     int status = 0;
     {
         App app(ProgramConfig::Engine());
-        app.Run();
+        // One engine per user and display: a second leaves the first alone.
+        if (app.ClaimSingleInstance(kEngineProcessName)) app.Run();
         status = app.exitStatus();
     }
     fw::uiBackend().discardWindows();

@@ -406,7 +406,12 @@ void WindowMain::HideSuspendedApp(const std::string& name) {
 
 void WindowMain::Event_Open() {
     App& app = App::Instance();
-    if (app.VelloranEngineIsNeeded == 1) app.doLaunchVelloranEngine();
+    if (app.VelloranEngineIsNeeded == 1) {
+        // An engine left by an application that was killed would keep its
+        // old list, and the new one would leave it alone: this user's go.
+        app.doKillVelloranEngine();
+        app.doLaunchVelloranEngine();
+    }
     aevents = std::make_shared<MyCarbonApplicationEventsMBS>();
     aevents->Listen();
     // The engine keeps its window hidden and writes no log.

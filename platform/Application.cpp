@@ -6,6 +6,7 @@
 #include "platform/DesktopBackend.h"
 #include "platform/EventLoop.h"
 #include "platform/Services.h"
+#include "platform/SystemBackend.h"
 #include "platform/UiBackend.h"
 #include "platform/Window.h"
 
@@ -51,6 +52,16 @@ void Application::Run() {
     installOwnQuit(this, alive_); // the services may have come after this object
     EventLoop::dispatch("Open of the application", [this] { Open(); });
     if (!quit_) eventLoop().run();
+}
+
+bool Application::ClaimSingleInstance(const std::string& role) {
+    instance_ = systemBackend().claimInstance(role, [this, alive = std::weak_ptr<bool>(alive_)] {
+        eventLoop().postAtTopLevel([this, alive] {
+            auto live = alive.lock();
+            if (live && *live && !quitting()) Reopen();
+        });
+    });
+    return instance_ != nullptr;
 }
 
 void Application::userSetActive(bool active) {

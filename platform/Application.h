@@ -12,6 +12,7 @@
 
 namespace fw {
 
+class InstanceClaim;
 class Window;
 
 class Application {
@@ -46,7 +47,14 @@ public:
     virtual void UnhandledException(const std::string& what, const std::string& message) {
         if (onUnhandledException) onUnhandledException(what, message);
     }
+    // The program was started again while this copy runs (after
+    // ClaimSingleInstance). Runs at the loop's top level, never inside a
+    // modal question, and not once the quit has begun.
+    virtual void Reopen() {
+        if (onReopen) onReopen();
+    }
     std::function<void()> onOpen;
+    std::function<void()> onReopen;
     std::function<void()> onClose;
     std::function<void()> onEnableMenuItems;
     std::function<void()> onActivate;
@@ -55,6 +63,11 @@ public:
 
     // Start-up's last step: the Open event, then the main event loop until quit.
     void Run();
+
+    // Makes this the one running copy of the program (role) for its user and
+    // X display while this object lives. False when another copy runs: it
+    // was asked to reopen, and this program should end without running.
+    bool ClaimSingleInstance(const std::string& role);
 
     // Whether the application is the active one. The UI backend (or a test)
     // reports each change; Activate or Deactivate runs when it really changed.
@@ -105,6 +118,7 @@ private:
     bool quitting_ = false;
     bool quit_ = false;
     int exitStatus_ = 0;
+    std::unique_ptr<InstanceClaim> instance_;
     std::vector<const Window*> asking_; // close checks running, innermost last
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -36,6 +36,28 @@ void EventLoop::disarm(Timer* timer) {
     index_.erase(it);
 }
 
+void EventLoop::watchReadable(int fd, std::function<void()> onReadable) {
+    watches_[fd] = std::move(onReadable);
+    watchChanged(fd, true);
+}
+
+void EventLoop::unwatch(int fd) {
+    if (watches_.erase(fd)) watchChanged(fd, false);
+}
+
+std::vector<int> EventLoop::watchedDescriptors() const {
+    std::vector<int> fds;
+    for (const auto& [fd, fn] : watches_) fds.push_back(fd);
+    return fds;
+}
+
+void EventLoop::runWatch(int fd) {
+    auto it = watches_.find(fd);
+    if (it == watches_.end()) return;
+    auto fn = it->second; // the call may unwatch itself
+    dispatch("descriptor watch", fn);
+}
+
 bool EventLoop::isArmed(const Timer* timer) const { return index_.count(timer) != 0; }
 
 int64_t EventLoop::nextDue() const { return queue_.empty() ? -1 : queue_.begin()->first.due; }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -70,6 +71,14 @@ public:
         NestedScope& operator=(const NestedScope&) = delete;
     };
 
+    // Calls onReadable as an event handler each time fd has something to read
+    // (a connection to accept), from the loop's own wait; the simulated loop
+    // never finds a descriptor ready. One watch per descriptor, replaced by a
+    // second; unwatch it before closing it.
+    void watchReadable(int fd, std::function<void()> onReadable);
+    void unwatch(int fd);
+    bool isWatched(int fd) const { return watches_.count(fd) != 0; }
+
     // Counts the event passes, so tests can see that a waiting loop pumped.
     uint64_t pumpCount() const { return pumpCount_; }
 
@@ -84,6 +93,12 @@ protected:
     virtual void wake() {}
     // Hook for a backend that sleeps on a timer of its own: a timer was armed.
     virtual void timerArmed() {}
+    // Hook for a backend that waits on descriptors: a watch came or went.
+    virtual void watchChanged(int /*fd*/, bool /*watched*/) {}
+    // The descriptors watched now, and their call as an event handler (none
+    // when the watch went meanwhile).
+    std::vector<int> watchedDescriptors() const;
+    void runWatch(int fd);
 
 private:
     struct Key {
@@ -96,6 +111,7 @@ private:
     uint64_t seq_ = 0;
     std::deque<std::function<void()>> posted_;
     std::deque<std::function<void()>> topLevel_;
+    std::map<int, std::function<void()>> watches_;
     friend void leaveHandlerLevel();
     bool stopRequested_ = false;
     uint64_t pumpCount_ = 0;

@@ -3,11 +3,19 @@
 // windows: Gestalt, the console, special folders, the clock and the user's
 // date formats, starting programs.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace fw {
 
 enum class SpecialFolderKind { ApplicationData, Preferences, Temporary, Home };
+
+// This program's hold on its role as the one running copy; let go when it goes.
+class InstanceClaim {
+public:
+    virtual ~InstanceClaim() = default;
+};
 
 class SystemBackend {
 public:
@@ -48,6 +56,14 @@ public:
     // From now on to the end of the process: no core file, and no other
     // process of the user may trace it or read its memory (it holds secrets).
     virtual void protectMemory() = 0;
+
+    // Makes this program the running copy of role for its user and X display
+    // for as long as the claim lives: a later start of the same role then
+    // calls onReopen here, from the event loop. Null when another copy holds
+    // the role: that one has been asked to reopen, and this one should end.
+    // Where no claim can be made the program runs unclaimed (a claim that
+    // holds nothing). By default every claim holds nothing.
+    virtual std::unique_ptr<InstanceClaim> claimInstance(const std::string& role, std::function<void()> onReopen);
 };
 
 } // namespace fw

@@ -13,6 +13,7 @@
 
 #include "platform/CalendarTime.h"
 #include "platform/Exceptions.h"
+#include "platform/linux/InstanceSocket.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/ProcFs.h"
 #include "platform/linux/Spawn.h"
@@ -151,6 +152,10 @@ void LinuxSystem::protectMemory() {
 void LinuxSystem::launch(const std::string& executablePath, bool) {
     if (const int err = launchDetached({executablePath}))
         throw IOException("cannot launch " + executablePath + ": " + std::strerror(err), err);
+}
+
+std::unique_ptr<InstanceClaim> LinuxSystem::claimInstance(const std::string& role, std::function<void()> onReopen) {
+    return claimInstanceSocket(role, std::move(onReopen));
 }
 
 } // namespace fw::linux_backend

@@ -30,6 +30,8 @@ public:
     // Linux has no request to bring a program to the front: a program that
     // shows a window gets the focus from the window manager as it maps it.
     void launch(const std::string& executablePath, bool activate) override;
+    // An abstract local socket per program, user and display (InstanceSocket.h).
+    std::unique_ptr<InstanceClaim> claimInstance(const std::string& role, std::function<void()> onReopen) override;
 
 private:
     std::string format(double wall, const std::string& pattern);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <vector>
 
 namespace fw::linux_backend {
 
@@ -54,8 +55,12 @@ void PollEventLoop::run() {
             const int64_t waitUs = due - nowMicros();
             timeoutMs = waitUs <= 0 ? 0 : int((waitUs + 999) / 1000);
         }
-        pollfd p{wakeRead_, POLLIN, 0};
-        poll(&p, wakeRead_ >= 0 ? 1 : 0, timeoutMs);
+        std::vector<pollfd> fds;
+        if (wakeRead_ >= 0) fds.push_back({wakeRead_, POLLIN, 0});
+        for (int fd : watchedDescriptors()) fds.push_back({fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), timeoutMs) <= 0) continue;
+        for (const auto& p : fds)
+            if (p.fd != wakeRead_ && (p.revents & (POLLIN | POLLHUP | POLLERR)) && !stopRequested()) runWatch(p.fd);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 namespace fw::qt_backend {
@@ -29,6 +30,18 @@ void QtEventLoop::wake() {
 
 void QtEventLoop::timerArmed() {
     if (const int64_t due = nextDue(); due >= 0) scheduleAt(due);
+}
+
+void QtEventLoop::watchChanged(int fd, bool watched) {
+    if (auto it = notifiers_.find(fd); it != notifiers_.end()) {
+        it->second->setEnabled(false);
+        it->second->deleteLater(); // it may be the one whose signal runs now
+        notifiers_.erase(it);
+    }
+    if (!watched) return;
+    auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, context_);
+    QObject::connect(n, &QSocketNotifier::activated, context_, [this, fd] { runWatch(fd); });
+    notifiers_[fd] = n;
 }
 
 void QtEventLoop::drive() {

@@ -3,11 +3,13 @@
 // run from single-shot Qt timers scheduled for the next thing due, so they
 // also run inside Qt's nested loops (modal windows, message boxes).
 #include <QPointer>
+#include <map>
 
 #include "platform/linux/PollEventLoop.h"
 
 class QEventLoop;
 class QObject;
+class QSocketNotifier;
 
 namespace fw::qt_backend {
 
@@ -24,6 +26,9 @@ public:
 protected:
     void wake() override;
     void timerArmed() override;
+    // A QSocketNotifier per watched descriptor: Qt's loop, and its nested
+    // ones, wait on them.
+    void watchChanged(int fd, bool watched) override;
 
 private:
     void scheduleAt(int64_t dueMicros);
@@ -33,6 +38,7 @@ private:
     QPointer<QEventLoop> main_;
     // Due time of the earliest single shot still pending, -1 for none.
     int64_t pendingDue_ = -1;
+    std::map<int, QSocketNotifier*> notifiers_;
 };
 
 } // namespace fw::qt_backend

@@ -97,4 +97,28 @@ void SimSystem::launch(const std::string& executablePath, bool activate) {
     launches.push_back({executablePath, activate});
 }
 
+namespace {
+class SimClaim : public InstanceClaim {
+public:
+    using Table = std::map<std::string, std::function<void()>>;
+    SimClaim(std::weak_ptr<Table> table, std::string role) : table_(std::move(table)), role_(std::move(role)) {}
+    ~SimClaim() override {
+        if (auto t = table_.lock()) t->erase(role_);
+    }
+
+private:
+    std::weak_ptr<Table> table_;
+    std::string role_;
+};
+} // namespace
+
+std::unique_ptr<InstanceClaim> SimSystem::claimInstance(const std::string& role, std::function<void()> onReopen) {
+    if (auto it = instances_->find(role); it != instances_->end()) {
+        if (auto holder = it->second) holder();
+        return nullptr;
+    }
+    (*instances_)[role] = std::move(onReopen);
+    return std::make_unique<SimClaim>(instances_, role);
+}
+
 } // namespace fw::sim

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +47,12 @@ public:
     void protectMemory() override { memoryProtected = true; }
     bool memoryProtected = false;
 
+    // One copy per role, as on Linux for one user and display: a second
+    // claim of a role held calls the holder's onReopen at once and answers
+    // null; the role comes free when its claim goes.
+    std::unique_ptr<InstanceClaim> claimInstance(const std::string& role, std::function<void()> onReopen) override;
+    bool instanceClaimed(const std::string& role) const { return instances_->count(role) != 0; }
+
     // Answers 10.9.5 until a test says otherwise.
     void setSystemVersion(int major, int minor, int bugfix);
     // The "sysv" answer for a version: its digits in hexadecimal.
@@ -77,6 +84,8 @@ private:
     double wallBase_ = 1704467220.0;
     int64_t elapsedAtBase_ = 0;
     std::map<SpecialFolderKind, std::string> folders_;
+    std::shared_ptr<std::map<std::string, std::function<void()>>> instances_ =
+        std::make_shared<std::map<std::string, std::function<void()>>>();
 };
 
 } // namespace fw::sim

@@ -135,6 +135,8 @@ public:
     }
     // Asks the window manager to activate the window, as a task bar does.
     void activate(unsigned long window) { requestActivation(d_, window); }
+    // Asks the window manager to close the window, as a task bar does.
+    void close(unsigned long window) { requestClose(d_, window); }
     // Text typed into the focused window, key by key (ASCII letters, digits,
     // blanks and the punctuation of the US layout's unshifted keys).
     void typeText(const std::string& text) {

@@ -17,7 +17,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-const std::string kKillEngine = "/usr/bin/killall VelloranEngine";
+const std::string kKillEngine = "/usr/bin/killall -u tester VelloranEngine";
 const std::string kEnginePath = std::string(VELLORAN_PARTS_DIR) + "/VelloranEngine.app/Contents/MacOS/VelloranEngine";
 
 class AppOps : public AppFixture {};
@@ -225,6 +225,42 @@ TEST_F(AppOps, EngineStopWaitsAtMostTwoSecondsForTheEngineToGo) {
     app->doKillVelloranEngine();
     EXPECT_GE(world.loop->nowMicros() - start, 2'000'000);
     EXPECT_LT(world.loop->nowMicros() - start, 2'100'000);
+}
+
+// The engine stop and the end of old sweeps reach only this user's
+// processes: killall names the user while the name is a plain word, else the
+// user's own pids are signalled (killall -u would read "-x" as an option).
+TEST(EndOwnProcesses, NameTheUserOrSignalTheUsersOwnPids) {
+    struct Case {
+        std::string user;
+        std::string engine, sweep;
+    };
+    AppWorld t;
+    const int32_t e1 = t.world.desktop->addProcess("VelloranEngine");
+    const int32_t e2 = t.world.desktop->addProcess("VelloranEngine");
+    const std::string pids = AppWorld::pid(e1) + " " + AppWorld::pid(e2);
+    const std::string sweep = "/bin/kill " + AppWorld::pid(t.world.desktop->addProcess("ramsweep"));
+    const Case cases[] = {
+        {"tester", "/usr/bin/killall -u tester VelloranEngine", "/usr/bin/killall -u tester ramsweep"},
+        {"a.b-c_9", "/usr/bin/killall -u a.b-c_9 VelloranEngine", "/usr/bin/killall -u a.b-c_9 ramsweep"},
+        {"-e", "/bin/kill " + pids, sweep},
+        {"o'brien", "/bin/kill " + pids, sweep},
+        {"x y", "/bin/kill " + pids, sweep},
+        {"$(reboot)", "/bin/kill " + pids, sweep},
+        {"", "/bin/kill " + pids, sweep},
+    };
+    for (const auto& c : cases) {
+        t.world.desktop->shortName = c.user;
+        t.clearCommands();
+        t.app->doKillVelloranEngine();
+        EXPECT_EQ(t.commands(), Strings{c.engine}) << c.user;
+        t.clearCommands();
+        App::Instance()._SpecialOptimizeFreeRAM_Action();
+        const Strings all = t.commands();
+        ASSERT_GE(all.size(), 2u);
+        EXPECT_EQ(all[all.size() - 2], c.sweep) << c.user;
+        EXPECT_EQ(all.back(), App::RamsweepShellPath()) << c.user; // and the tool runs
+    }
 }
 
 TEST_F(AppOps, CredentialsReachTheStoreOnlyAsEnvelopes) {

@@ -222,7 +222,7 @@ TEST_F(AppMenus, OptimizeFreeRamEndsOldSweepsThenRunsTheToolAndLogsAlsoWhileHidd
     clearCommands();
     EXPECT_FALSE(choose("SpecialOptimizeFreeRAM"));
     // The tool alone, by its quoted path, no argument.
-    EXPECT_EQ(commands("/usr/bin/killall ramsweep").size(), 1u);
+    EXPECT_EQ(commands("/usr/bin/killall -u tester ramsweep").size(), 1u);
     ASSERT_FALSE(commands().empty());
     EXPECT_EQ(commands().back(), kRamsweep);
     ASSERT_GT(main->ListboxMessages()->ListCount(), 1);
@@ -288,7 +288,7 @@ TEST_F(AppMenus, OptimizeFreeRamRunsTheToolFromAPathWithBlanksAndQuotesAsOneWord
     auto item = std::make_shared<AppCocoaMenuItem>();
     item->setTag(AppCocoaMenuItem::kOptimizeRAM);
     item->Event_Action();
-    EXPECT_EQ(commands(), (Strings{"/usr/bin/killall ramsweep", App::RamsweepShellPath()}));
+    EXPECT_EQ(commands(), (Strings{"/usr/bin/killall -u tester ramsweep", App::RamsweepShellPath()}));
 }
 
 // ---- Status menu ----------------------------------------------------------
@@ -361,7 +361,7 @@ TEST_F(AppMenus, StatusMenuEntriesRunTheirCommands) {
     const int rows = main->ListboxMessages()->ListCount();
     clearCommands();
     ASSERT_TRUE(world.ui->chooseStatusMenuItem(AppCocoaMenuItem::kOptimizeRAM));
-    EXPECT_EQ(commands(), (Strings{"/usr/bin/killall ramsweep", kRamsweep}));
+    EXPECT_EQ(commands(), (Strings{"/usr/bin/killall -u tester ramsweep", kRamsweep}));
     EXPECT_EQ(main->ListboxMessages()->ListCount(), rows);
     EXPECT_EQ(frontmostRequests().size(), 1u);
 

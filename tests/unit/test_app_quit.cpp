@@ -46,7 +46,7 @@ TEST_F(AppQuit, SuspendOnlyModeStopsTheEngineThenResumesEveryoneAfterTheWindowsC
     prefs->onClosed = [&] { commandsWhenClosed = world.shell->commands.size(); };
     quit();
     EXPECT_EQ(commandsWhenClosed, 0u);
-    EXPECT_EQ(commands(), (Strings{"/usr/bin/killall VelloranEngine", "/usr/bin/killall VelloranEngine",
+    EXPECT_EQ(commands(), (Strings{"/usr/bin/killall -u tester VelloranEngine", "/usr/bin/killall -u tester VelloranEngine",
                                    "/bin/kill -STOP " + pid(mail), "/bin/kill -CONT " + pid(own),
                                    "/bin/kill -CONT " + pid(mail)}));
     EXPECT_EQ(app->currentSuspendedApps, "");
@@ -139,7 +139,7 @@ TEST_F(AppQuit, TheCleanUpWithCredentialsComesAfterEveryOtherWindowClosed) {
     const Strings all = commands();
     ASSERT_GE(all.size(), 4u);
     EXPECT_EQ(Strings(all.begin(), all.begin() + 3),
-              (Strings{"/usr/bin/killall VelloranEngine", "/bin/kill -CONT " + pid(own),
+              (Strings{"/usr/bin/killall -u tester VelloranEngine", "/bin/kill -CONT " + pid(own),
                        "/bin/kill -CONT " + pid(mail)}));
     // Last of the clean-up: the process ends itself.
     EXPECT_EQ(all[3], "/bin/kill " + pid(own));

@@ -250,3 +250,36 @@ TEST_F(StartUp, TheStatusMenuComesLastAndOnlyWhenTheSettingIsOn) {
     EXPECT_FALSE(a->AppEngineMenu->isShown());
     EXPECT_TRUE(trayless.ui->statusItems().empty());
 }
+
+// Velloran started again while it runs, its main window closed: the running
+// one shows the window in front (its reopen event); the second start asks
+// nothing and starts no engine.
+TEST_F(StartUp, ASecondStartBringsBackTheClosedMainWindowOfTheRunningOne) {
+    storeCredentials();
+    prepare({{PrefKeys::version, "1111"}, {PrefKeys::WindowMainActive, "1"}, {PrefKeys::suspendedApps, "Mail<|>"}});
+    start();
+    ASSERT_TRUE(app->ClaimSingleInstance(kApplicationProcessName));
+    mainWindow()->userClose();
+    ASSERT_FALSE(mainWindow()->Visible());
+    ASSERT_EQ(stored(PrefKeys::WindowMainActive), "0");
+    const size_t launches = world.system->launches.size();
+    const size_t commands = world.shell->commands.size();
+    world.desktop->requests.clear();
+
+    // The later start, as main() makes it: the claim fails, so it ends.
+    EXPECT_FALSE(world.system->claimInstance(kApplicationProcessName, [] { FAIL() << "the second start reopened"; }));
+    EXPECT_FALSE(mainWindow()->Visible()); // at the loop's top level, not inside the request
+    world.loop->advanceMillis(1);
+    EXPECT_TRUE(mainWindow()->Visible());
+    EXPECT_EQ(fw::Window::frontWindow(), mainWindow());
+    EXPECT_TRUE(world.desktop->ownFrontmost());
+    EXPECT_EQ(stored(PrefKeys::WindowMainActive), "1");
+    EXPECT_EQ(world.system->launches.size(), launches);
+    EXPECT_EQ(world.shell->commands.size(), commands);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(world.ui->messages.empty());
+
+    // Gone, it frees the role: the next start runs on its own.
+    app.reset();
+    EXPECT_FALSE(world.system->instanceClaimed(kApplicationProcessName));
+}

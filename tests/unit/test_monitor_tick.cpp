@@ -18,7 +18,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-const std::string kKillEngine = "/usr/bin/killall VelloranEngine";
+const std::string kKillEngine = "/usr/bin/killall -u tester VelloranEngine";
 const std::string T = "3:07 PM"; // the simulated wall clock's short time
 
 struct MonitorWorld : AppWorld {

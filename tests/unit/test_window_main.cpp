@@ -16,7 +16,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-const std::string kKillEngine = "/usr/bin/killall VelloranEngine";
+const std::string kKillEngine = "/usr/bin/killall -u tester VelloranEngine";
 
 class WindowMainTest : public AppFixture {
 protected:
@@ -119,7 +119,16 @@ TEST_F(WindowMainOpen, TheGreetingSaysWhenNoApplicationIsConfigured) {
 TEST_F(WindowMainOpen, OpeningStartsTheEngineWhereOneIsNeeded) {
     app->VelloranEngineIsNeeded = 1;
     app->currentSuspendedApps = "Mail<|>";
+    // An engine left by a killed application goes first: the new one would
+    // leave it running with its old list.
+    const int32_t leftOver = world.desktop->addProcess("VelloranEngine");
+    world.desktop->process(leftOver).application = false;
+    world.desktop->onNamedQuery = [&](const std::string&) {
+        if (world.desktop->hasProcess(leftOver)) world.desktop->removeProcess(leftOver);
+    };
     WindowMain::Instance();
+    EXPECT_EQ(commands(), Strings{kKillEngine});
+    EXPECT_FALSE(world.desktop->hasProcess(leftOver));
     ASSERT_EQ(world.system->launches.size(), 1u);
     EXPECT_EQ(storedPreference(PrefKeys::currentSuspendedApps), "Mail<|>");
 }

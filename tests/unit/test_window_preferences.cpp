@@ -15,7 +15,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-const std::string kKillEngine = "/usr/bin/killall VelloranEngine";
+const std::string kKillEngine = "/usr/bin/killall -u tester VelloranEngine";
 
 class PreferencesTest : public AppFixture {
 protected:

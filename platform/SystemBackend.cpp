@@ -1,0 +1,9 @@
+#include "platform/SystemBackend.h"
+
+namespace fw {
+
+std::unique_ptr<InstanceClaim> SystemBackend::claimInstance(const std::string&, std::function<void()>) {
+    return std::make_unique<InstanceClaim>();
+}
+
+} // namespace fw

@@ -1,0 +1,208 @@
+// One Velloran per user and display, end to end: the built program from its
+// bundle on the test's own display with openbox. A second start brings back
+// the running one's window and ends; a kill -9 leaves nothing that stops the
+// next start; two accounts on two displays never meet. Processes are counted
+// by this build's executables and this session's display only.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/linux/ProcFs.h"
+#include "platform/sim/SimWorld.h"
+#include "prefs/PrefKeys.h"
+
+#include "tests/helpers/accounts.h"
+#include "tests/helpers/velloran_app.h"
+#include "tests/helpers/desktop_session.h"
+
+namespace {
+
+namespace procfs = fw::linux_backend::procfs;
+using namespace std::chrono_literals;
+
+// This build's processes of that name running on that display.
+std::vector<pid_t> onDisplay(const std::string& name, const std::string& display) {
+    std::vector<pid_t> out;
+    for (pid_t pid : procfs::listPids()) {
+        if (procfs::exeName(pid) != name || !procfs::isAlive(pid) ||
+            procfs::exePath(pid).rfind(VELLORAN_BINARY_DIR "/", 0) != 0)
+            continue;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/environ");
+        for (std::string var; std::getline(in, var, '\0');)
+            if (var == "DISPLAY=" + display) out.push_back(pid);
+    }
+    return out;
+}
+
+// The main window of that process, when it is shown.
+unsigned long mainWindow(testhelp::XView& x, pid_t pid) {
+    for (auto& c : x.clientsOf(pid))
+        if (c.mapped && !c.dialog && c.title == "Velloran") return c.window;
+    return 0;
+}
+
+class SingleInstance : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(session.display().empty()) << "no private display with a window manager"; }
+    void TearDown() override {
+        for (pid_t pid : onDisplay("VelloranEngine", session.display())) ::kill(pid, SIGKILL);
+    }
+    // One Velloran and one engine on the display, for a moment on end.
+    // Other test runs of this machine's root may still end every engine with
+    // a plain killall: with engineMayGo, no engine at all passes (and is told),
+    // while a second one never does.
+    bool oneOfEach(const std::string& display, bool engineMayGo = false) {
+        int steady = 0;
+        size_t engines = 0;
+        const bool settled = testhelp::waitUntil(
+            [&] {
+                engines = onDisplay("VelloranEngine", display).size();
+                const bool one = onDisplay("Velloran", display).size() == 1 &&
+                                 (engines == 1 || (engineMayGo && engines == 0));
+                steady = one ? steady + 1 : 0;
+                return steady >= 10 && (engines == 1 || steady >= 40);
+            },
+            40s); // a loaded machine may take long to start both
+        if (settled && engines == 0) std::printf("no engine on %s: another program's killall?\n", display.c_str());
+        return settled;
+    }
+
+    testhelp::DesktopSession session;
+    testhelp::TempHome home;
+};
+
+} // namespace
+
+TEST_F(SingleInstance, ASecondStartBringsBackTheClosedMainWindowAndEnds) {
+    home.writePreferences({{PrefKeys::version, "1111"}, {PrefKeys::WindowMainActive, "1"}});
+    testhelp::XView x(session.display());
+    ASSERT_TRUE(x.ok());
+    testhelp::VelloranProcess first(session.display());
+    ASSERT_TRUE(first.answerStartUpQuestions(x)) << "the main window did not come up";
+    ASSERT_TRUE(oneOfEach(session.display()));
+
+    // Closed as the user closes it: no window of Velloran is left.
+    x.close(mainWindow(x, first.pid()));
+    ASSERT_TRUE(testhelp::waitUntil([&] { return mainWindow(x, first.pid()) == 0; }, 10s));
+    ASSERT_TRUE(testhelp::waitUntil([&] { return home.preference(PrefKeys::WindowMainActive) == "0"; }, 5s));
+
+    const auto started = std::chrono::steady_clock::now();
+    testhelp::VelloranProcess second(session.display());
+    int status = -1;
+    ASSERT_TRUE(testhelp::waitUntil([&] { return second.exited(&status); }, 20s)) << "the second start runs on";
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    std::printf("the second start ended after %lld ms\n", static_cast<long long>(ms));
+    EXPECT_LT(took, 2s) << ms << " ms";
+
+    // The first shows its main window, in front, and keeps it shown next time.
+    EXPECT_TRUE(testhelp::waitUntil([&] { return mainWindow(x, first.pid()) != 0; }, 10s));
+    EXPECT_TRUE(testhelp::waitUntil([&] { return x.activePid() == first.pid(); }, 10s));
+    EXPECT_TRUE(testhelp::waitUntil([&] { return home.preference(PrefKeys::WindowMainActive) == "1"; }, 5s));
+    EXPECT_FALSE(first.exited());
+    EXPECT_TRUE(oneOfEach(session.display(), true));
+}
+
+TEST_F(SingleInstance, AfterAKillNineTheNextStartRunsNormally) {
+    home.writePreferences({{PrefKeys::version, "1111"}, {PrefKeys::WindowMainActive, "1"}});
+    testhelp::XView x(session.display());
+    ASSERT_TRUE(x.ok());
+    {
+        testhelp::VelloranProcess first(session.display());
+        ASSERT_TRUE(first.answerStartUpQuestions(x));
+        ASSERT_EQ(::kill(first.pid(), SIGKILL), 0);
+        ASSERT_TRUE(testhelp::waitUntil([&] { return first.exited(); }, 5s));
+    }
+    testhelp::VelloranProcess next(session.display());
+    ASSERT_TRUE(next.answerStartUpQuestions(x)) << "the next start did not come up";
+    EXPECT_FALSE(next.exited());
+    EXPECT_TRUE(oneOfEach(session.display(), true));
+}
+
+// Two accounts, each on a display of its own: each runs its own Velloran and
+// engine, a second start finds only its own account's, and a quit ends only
+// its own engine.
+TEST_F(SingleInstance, TwoAccountsOnTwoDisplaysNeverFindOrEndEachOthers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making the test's accounts needs root (as CI runs)";
+    testhelp::DesktopSession other;
+    ASSERT_FALSE(other.display().empty());
+    testhelp::Accounts accounts;
+    ASSERT_TRUE(accounts.make());
+    struct Seat {
+        testhelp::DesktopSession* session;
+        std::string user;
+        testhelp::RunAs as;
+        pid_t app = -1;
+    };
+    std::vector<Seat> seats;
+    for (auto [s, user] : {std::pair{&session, accounts.app}, std::pair{&other, accounts.standard}}) {
+        const passwd* pw = ::getpwnam(user.c_str());
+        ASSERT_NE(pw, nullptr);
+        const std::string h = pw->pw_dir;
+        testhelp::TempHome::writePreferencesIn(h + "/.config",
+                                               {{PrefKeys::version, "1111"}, {PrefKeys::WindowMainActive, "1"}});
+        ASSERT_EQ(testhelp::run("chown -R " + user + ": " + h + "/.config"), 0);
+        seats.push_back({s, user,
+                         testhelp::RunAs{pw->pw_uid, pw->pw_gid, h,
+                                         {"HOME=" + h, "USER=" + user, "LOGNAME=" + user, "PATH=/usr/bin:/bin",
+                                          "XDG_CONFIG_HOME=" + h + "/.config", "XDG_DATA_HOME=" + h + "/.local/share"}}});
+    }
+    for (auto& seat : seats) {
+        testhelp::XView x(seat.session->display());
+        seat.app = seat.session->spawn({testhelp::velloranExecutable()}, nullptr, &seat.as);
+        ASSERT_GT(seat.app, 0);
+        // The authorisation window and the notice after it, cancelled.
+        ASSERT_TRUE(testhelp::waitUntil(
+            [&] {
+                for (auto& c : x.clientsOf(seat.app))
+                    if (c.mapped && c.dialog) {
+                        if (x.activePid() != seat.app) x.activate(c.window);
+                        x.typeKey(XK_Escape);
+                        return false;
+                    }
+                return mainWindow(x, seat.app) != 0;
+            },
+            30s))
+            << seat.user << ": no main window";
+    }
+    for (auto& seat : seats)
+        EXPECT_TRUE(oneOfEach(seat.session->display()))
+            << seat.user << ": " << onDisplay("Velloran", seat.session->display()).size() << " Velloran, "
+            << onDisplay("VelloranEngine", seat.session->display()).size() << " engines";
+    const pid_t otherEngine = onDisplay("VelloranEngine", other.display()).at(0);
+
+    // The first account starts again on its display: its own Velloran answers.
+    testhelp::XView x(session.display());
+    x.close(mainWindow(x, seats[0].app));
+    ASSERT_TRUE(testhelp::waitUntil([&] { return mainWindow(x, seats[0].app) == 0; }, 10s));
+    const pid_t again = testhelp::spawnOnDisplayAs({testhelp::velloranExecutable()}, session.display(), seats[0].as);
+    int status = -1;
+    ASSERT_TRUE(testhelp::waitUntil([&] { return ::waitpid(again, &status, WNOHANG) == again; }, 20s));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(testhelp::waitUntil([&] { return mainWindow(x, seats[0].app) != 0; }, 10s));
+
+    // The first account quits (Control-Q in its main window): its engine
+    // stop leaves the other account's engine running.
+    ASSERT_TRUE(testhelp::waitUntil(
+        [&] {
+            if (x.activePid() != seats[0].app) x.activate(mainWindow(x, seats[0].app));
+            return x.activePid() == seats[0].app;
+        },
+        10s));
+    x.typeKey(XK_q, XK_Control_L);
+    EXPECT_TRUE(testhelp::waitUntil([&] { return !procfs::isAlive(seats[0].app); }, 20s)) << "it did not quit";
+    EXPECT_TRUE(testhelp::waitUntil([&] { return onDisplay("VelloranEngine", session.display()).empty(); }, 10s));
+    EXPECT_TRUE(procfs::isAlive(otherEngine));
+    EXPECT_TRUE(procfs::isAlive(seats[1].app));
+    EXPECT_TRUE(oneOfEach(other.display(), true));
+    // Gone before its account goes.
+    ::kill(seats[1].app, SIGKILL);
+    for (pid_t pid : onDisplay("VelloranEngine", other.display())) ::kill(pid, SIGKILL);
+}

@@ -1,0 +1,87 @@
+// The engine stop and the end of old sweeps, as root on Linux: the product's
+// command lines, run in a PID namespace of the test's own (with its own
+// /proc), where another (created) account's processes of those names run
+// beside root's own. Nothing outside the namespace is reached, so the
+// engines of other programs of this machine's root stay as they are.
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/AppNameList.h"
+#include "platform/Services.h"
+#include "platform/linux/LinuxDesktop.h"
+#include "tests/helpers/accounts.h"
+
+namespace {
+
+// Runs the script with /bin/sh as pid 1 of a new PID namespace; its output.
+std::string runIsolated(const std::string& scriptPath) {
+    std::string out;
+    FILE* p = ::popen(("/usr/bin/unshare --pid --fork --mount-proc /bin/sh " + scriptPath + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+} // namespace
+
+TEST(OwnProcessesLinux, AsRootTheEngineStopAndTheSweepsEndLeaveAnotherAccountsProcessesRunning) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making an account and a PID namespace needs root (as CI runs)";
+    if (::system("/usr/bin/unshare --pid --fork --mount-proc /bin/true") != 0)
+        GTEST_SKIP() << "no PID namespace here: the stop would reach this machine's other engines";
+    testhelp::Accounts accounts;
+    ASSERT_TRUE(accounts.make());
+    const passwd* pw = ::getpwnam(accounts.standard.c_str());
+    ASSERT_NE(pw, nullptr);
+
+    fw::Services s;
+    s.desktop = std::make_shared<fw::linux_backend::LinuxDesktop>("");
+    const fw::Services previous = fw::installServices(s);
+    const auto stopEngine = ProcessCommands::EndOwnProcessesCommand("VelloranEngine");
+    const auto endSweeps = ProcessCommands::EndOwnProcessesCommand("ramsweep");
+    fw::installServices(previous);
+    ASSERT_TRUE(stopEngine && endSweeps);
+    EXPECT_EQ(*stopEngine, "/usr/bin/killall -u root VelloranEngine");
+    EXPECT_EQ(*endSweeps, "/usr/bin/killall -u root ramsweep");
+
+    // Programs of those names: copies of sleep, readable by the account.
+    char templ[] = "/tmp/velloran-own-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    const std::string dir = templ;
+    ::chmod(dir.c_str(), 0755);
+    for (const char* name : {"VelloranEngine", "ramsweep"})
+        std::filesystem::copy_file("/bin/sleep", dir + "/" + name);
+    const std::string as = "/usr/bin/setpriv --reuid=" + std::to_string(pw->pw_uid) +
+                           " --regid=" + std::to_string(pw->pw_gid) + " --clear-groups ";
+    std::ofstream(dir + "/run.sh")
+        << "state() { sed -n 's/^State:\\s*\\(.\\).*/\\1/p' /proc/$1/status; }\n"
+        << as << dir << "/VelloranEngine 60 & otherEngine=$!\n"
+        << as << dir << "/ramsweep 60 & otherSweep=$!\n"
+        << dir << "/VelloranEngine 60 & ownEngine=$!\n"
+        << dir << "/ramsweep 60 & ownSweep=$!\n"
+        // Until each has become the program it names.
+        << "for i in $(seq 100); do [ $(pgrep -cx VelloranEngine) = 2 ] && [ $(pgrep -cx ramsweep) = 2 ] && break; "
+           "sleep 0.05; done\n"
+        << *stopEngine << "\n"
+        << *endSweeps << "\n"
+        << "wait $ownEngine; echo own-engine $?\n"
+        << "wait $ownSweep; echo own-sweep $?\n"
+        << "echo other-engine $(state $otherEngine)\n"
+        << "echo other-sweep $(state $otherSweep)\n";
+    const std::string out = runIsolated(dir + "/run.sh");
+    std::filesystem::remove_all(dir);
+    // Root's own ended by SIGTERM (128 + 15); the other account's still run.
+    EXPECT_NE(out.find("own-engine 143"), std::string::npos) << out;
+    EXPECT_NE(out.find("own-sweep 143"), std::string::npos) << out;
+    EXPECT_NE(out.find("other-engine S"), std::string::npos) << out;
+    EXPECT_NE(out.find("other-sweep S"), std::string::npos) << out;
+}
