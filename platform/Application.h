@@ -53,7 +53,9 @@ public:
     std::function<void()> onDeactivate;
     std::function<void(const std::string&, const std::string&)> onUnhandledException;
 
-    // Start-up's last step: the Open event, then the main event loop until quit.
+    // Start-up's last step: the Open event, then the main event loop until
+    // quit. An Open that raises ends the program: a line on the console and
+    // standard error, then Quit(1).
     void Run();
 
     // Whether the application is the active one. The UI backend (or a test)
