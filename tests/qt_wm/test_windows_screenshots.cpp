@@ -155,6 +155,7 @@ protected:
             EXPECT_EQ(std::count(actions.begin(), actions.end(), "_NET_WM_ACTION_MAXIMIZE_HORZ"), 0);
         }
         shoot(w, name);
+        // Openbox heeds no Motif hint on maximise: a resizable window keeps it.
         if (!w.Resizable()) EXPECT_FALSE(maximisedByItsButton(w, name));
     }
 
@@ -255,7 +256,8 @@ TEST_F(WindowsScreenshots, WindowsWithoutAZoomButtonShowNoMaximiseButton) {
     EXPECT_TRUE(maximisedByItsButton(*zoomable, "frame-zoomable.png"));
     zoomable->Close();
 
-    // Minimise and close.
+    // Openbox draws a maximise button wherever one lies between the
+    // minimise button and the title; on these windows it does nothing.
     auto about = WindowAbout::Instance();
     expectNoMaximise(*about, "frame-about.png");
     about->Close();
