@@ -14,6 +14,7 @@
 #include "platform/ProcessMBS.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"
+#include "platform/SystemBackend.h"
 #include "platform/Text.h"
 #include "platform/Utf8.h"
 
@@ -140,6 +141,7 @@ std::shared_ptr<fw::Label> Authorize::DetailsField() const { return controlAs<fw
 void Authorize::Namefield_Open() { Namefield()->SetFocus(); }
 
 void Authorize::OkayButton_Action() {
+    fw::WipeText(Password);
     Password = PasswordField()->Text();
     LoginName = lGetShortname();
     const int32_t code = ValidatePassword(LoginName, Password);
@@ -183,7 +185,12 @@ void Authorize::DisclosureTriangle1_Action() {
     }
 }
 
-void Authorize::Event_Open() { PasswordTimeout = 300000; }
+void Authorize::Event_Open() {
+    PasswordTimeout = 300000;
+    // The window takes passwords and holds them in memory for the rest of the
+    // run: no core file, no other process of the user reading them.
+    fw::systemBackend().protectMemory();
+}
 
 bool Authorize::Event_CancelClose(bool appQuitting) {
     if (appQuitting && Ready)
@@ -214,6 +221,7 @@ bool Authorize::DoLogin(const std::string& user, const std::string& password, bo
     lastCheckCode_ = code;
     if (code == kAccepted) {
         Ready = true;
+        fw::WipeText(Password);
         Password = password;
         LoginName = user;
         SetResetTimer();

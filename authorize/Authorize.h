@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "platform/DisclosureTriangle.h"
@@ -19,6 +20,11 @@
 #include "platform/TextField.h"
 #include "platform/TimerControl.h"
 #include "platform/Window.h"
+
+namespace fw {
+class Shell;
+class Timer;
+} // namespace fw
 
 // The window's reset timer: forgets the credentials when it fires.
 class AuthorizeResetTimer : public fw::TimerControl {
@@ -151,7 +157,15 @@ private:
     int32_t checkAttempt(const std::string& user, const std::string& password, bool again);
     // The su and sudo dialogue of DoSudo and DoFastSudo; fastSpeed < -20
     // means DoSudo's pacing.
-    bool runPrivileged(const std::string& command, int timeoutSeconds, int fastSpeed, bool answerExit);
+    bool runPrivileged(const std::string& command, int timeoutSeconds, int fastSpeed);
+    // Closes the shell once its command has ended, or after a while.
+    void closeWhenEnded(const std::shared_ptr<fw::Shell>& sh);
+    struct Ending {
+        std::shared_ptr<fw::Shell> shell;
+        int64_t deadlineMicros;
+    };
+    std::vector<Ending> ending_;
+    std::shared_ptr<fw::Timer> endingTimer_;
     // The real name in a RealName answer of dscl.
     static std::string realNameIn(const std::string& answer, bool& found);
     int32_t lastCheckCode_ = kLoginIncorrect;

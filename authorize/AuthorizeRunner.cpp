@@ -1,22 +1,36 @@
 // The su and sudo dialogues: the privileged command runner, the administrator
 // check and the de-authorisation. A password goes to the terminal only as a
 // secret line, and only when su or sudo shows its prompt with the echo off.
+//
+// Every su session runs with a fixed environment and has /bin/sh run one
+// command line (-c): no login, no interactive shell, so no start-up file of
+// either account runs in it, nothing of the user's environment reaches the
+// administrator, and no command line lands in a history. sudo runs with -k:
+// it asks for the password and leaves no ticket that outlives the run. su
+// gives the command a session of its own, without a controlling terminal:
+// sudo reads the password from its input (-S), which is still the terminal,
+// and turns its echo off there as on any prompt.
 #include <random>
 
 #include "app/App.h"
 #include "app/ModuleCarbonBridge.h"
 #include "authorize/Authorize.h"
 #include "platform/EventLoop.h"
+#include "platform/FolderItem.h"
 #include "platform/Keyboard.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
+#include "platform/Timer.h"
 #include "platform/WaitPacer.h"
 
 namespace {
 
 constexpr int kCheckSilenceSeconds = 30;
-constexpr int64_t kDeAuthorizeMicros = 10'000'000;
+// How long a de-authorisation's su may take to end after its answer, and a
+// run's session after its command, before it is ended.
+constexpr int64_t kEndingMicros = 10'000'000;
+constexpr int64_t kSessionEndMicros = 2'000'000;
 // The shell's output descriptor tells of every answer and of its end: a pass
 // sleeps on it until the next pump instead of polling every few microseconds.
 constexpr int kWaitForOutput = fw::WaitPacer::kUntilPumpMicros;
@@ -29,6 +43,43 @@ int64_t nowSeconds() { return fw::eventLoop().nowMicros() / 1'000'000; }
 
 // su or sudo waits for its password: the prompt is shown and the echo is off.
 bool promptWaits(const std::string& output, fw::Shell& sh) { return fw::ContainsCI(output, kPrompt) && sh.EchoOff(); }
+
+// How long a pass may sleep on the output: not at all when a prompt waits for
+// its answer, briefly when one is shown with the echo still on (a change of
+// the terminal's modes, which no output tells), else until output comes.
+int passMicros(const std::string& output, fw::Shell& sh) {
+    if (!fw::ContainsCI(output, kPrompt)) return kWaitForOutput;
+    return sh.EchoOff() ? 0 : fw::WaitPacer::kYieldMicros;
+}
+
+// su's refusal: one of su's own messages, at the start of a line.
+bool suRefused(const std::string& output) {
+    for (size_t at = 0; at < output.size(); ++at) {
+        if ((at == 0 || output[at - 1] == '\n' || output[at - 1] == '\r') && fw::EqualsCI(output.substr(at, 3), "su:"))
+            return true;
+    }
+    return false;
+}
+
+// The environment of every su session: nothing of the user's.
+const std::vector<std::string>& suEnvironment() {
+    static const std::vector<std::string> env = {"TERM=dumb", "PATH=/usr/bin:/bin", "LC_ALL=C", "SUDO_PROMPT=Password:"};
+    return env;
+}
+
+// Starts su as the administrator, running script with /bin/sh whatever the
+// administrator's login shell is (some read files of their own even for -c).
+void startSu(fw::Shell& sh, const std::string& name, const std::string& script) {
+    sh.setMode(fw::Shell::ModeInteractive);
+    sh.setEnvironment(suEnvironment());
+    sh.Execute("/usr/bin/su -f -s /bin/sh -c " + fw::ShellQuote(script) + " " + name);
+}
+
+// A copy of a secret, wiped when it goes.
+struct SecretCopy {
+    std::string text;
+    ~SecretCopy() { fw::WipeText(text); }
+};
 
 // A word the command's output cannot hold by chance, printed only when the
 // command succeeded.
@@ -97,11 +148,10 @@ int32_t Authorize::checkAttempt(const std::string& user, const std::string& pass
             return kCommandsMissing;
         }
     }
-    sh.setMode(fw::Shell::ModeInteractive);
     int64_t deadline = nowSeconds() + kCheckSilenceSeconds;
     AppendRawData("Trying User:  " + user + kCR);
     std::string output;
-    sh.Execute("/usr/bin/su -f " + user + " -c exit");
+    startSu(sh, user, "exit");
     int64_t now = 0;
     int prompts = 0;
     fw::WaitPacer pacer;
@@ -117,7 +167,7 @@ int32_t Authorize::checkAttempt(const std::string& user, const std::string& pass
             sh.WriteSecretLine(password);
             ++prompts;
         }
-        pacer.pass(sh.OutputFd(), kWaitForOutput);
+        pacer.pass(sh.OutputFd(), passMicros(output, sh));
     }
     const std::string chunk = sh.ReadAll();
     output += chunk;
@@ -128,7 +178,7 @@ int32_t Authorize::checkAttempt(const std::string& user, const std::string& pass
     }
     // su must have asked for the password and taken it: for root, or an
     // account without a password, it asks none, which proves nothing.
-    if (fw::ContainsCI(output, "su:") || prompts == 0 || sh.ErrorCode() != 0) {
+    if (suRefused(output) || prompts == 0 || sh.ErrorCode() != 0) {
         sh.Close();
         return kLoginIncorrect;
     }
@@ -143,8 +193,9 @@ int32_t Authorize::checkAttempt(const std::string& user, const std::string& pass
 
 void Authorize::DeAuthorize() {
     const std::string name = LoginName;
-    const std::string password = Password;
+    SecretCopy password{Password};
     const bool held = Ready;
+    fw::WipeText(Password);
     LoginName = "*";
     Password = "*";
     Ready = false;
@@ -156,38 +207,58 @@ void Authorize::DeAuthorize() {
     DisclosureTriangle1()->setValue(false);
 
     // sudo forgets its remembered authorisation; only an administrator whose
-    // credentials are held can ask it to.
+    // credentials are held can ask it to. The answer is all that is waited
+    // for: su ends by itself, in the background.
     if (!held || !IsPlainAccountName(name)) return;
-    fw::Shell sh;
-    sh.setMode(fw::Shell::ModeInteractive);
-    sh.Execute("/usr/bin/su -f " + name + " -c '/usr/bin/sudo -k' ; exit");
+    auto sh = std::make_shared<fw::Shell>();
+    startSu(*sh, name, "/usr/bin/sudo -k");
     std::string output;
-    bool answered = false;
-    const int64_t end = fw::eventLoop().nowMicros() + kDeAuthorizeMicros;
+    const int64_t end = fw::eventLoop().nowMicros() + kEndingMicros;
     fw::WaitPacer pacer;
-    while (sh.IsRunning() && !fw::ContainsCI(output, "su:") && fw::eventLoop().nowMicros() < end) {
-        output += sh.ReadAll();
-        if (!answered && promptWaits(output, sh)) {
-            output = fw::Replace(output, kPrompt, "");
-            sh.WriteSecretLine(password);
-            answered = true;
+    while (sh->IsRunning() && !suRefused(output) && fw::eventLoop().nowMicros() < end) {
+        output += sh->ReadAll();
+        if (promptWaits(output, *sh)) {
+            sh->WriteSecretLine(password.text);
+            break;
         }
-        pacer.pass(sh.OutputFd(), kWaitForOutput);
+        pacer.pass(sh->OutputFd(), passMicros(output, *sh));
     }
-    sh.Close();
+    closeWhenEnded(sh);
+}
+
+void Authorize::closeWhenEnded(const std::shared_ptr<fw::Shell>& sh) {
+    if (!sh->IsRunning()) {
+        sh->Close();
+        return;
+    }
+    ending_.push_back({sh, fw::eventLoop().nowMicros() + kEndingMicros});
+    if (!endingTimer_) {
+        endingTimer_ = std::make_shared<fw::Timer>();
+        endingTimer_->setPeriod(100);
+        endingTimer_->onAction = [this] {
+            const int64_t now = fw::eventLoop().nowMicros();
+            std::erase_if(ending_, [now](Ending& e) {
+                if (e.shell->IsRunning() && now < e.deadlineMicros) return false;
+                e.shell->Close();
+                return true;
+            });
+            if (ending_.empty()) endingTimer_->setMode(fw::Timer::ModeOff);
+        };
+    }
+    if (endingTimer_->Mode() == fw::Timer::ModeOff) endingTimer_->setMode(fw::Timer::ModeMultiple);
 }
 
 // The privileged command runner.
 
 bool Authorize::DoSudo(const std::string& command, int timeoutSeconds) {
-    return runPrivileged(command, timeoutSeconds, INT32_MIN, true);
+    return runPrivileged(command, timeoutSeconds, INT32_MIN);
 }
 
 bool Authorize::DoFastSudo(const std::string& command, int timeoutSeconds, int speed) {
-    return runPrivileged(command, timeoutSeconds, std::max(-20, std::min(20, speed)), false);
+    return runPrivileged(command, timeoutSeconds, std::max(-20, std::min(20, speed)));
 }
 
-bool Authorize::runPrivileged(const std::string& command, int timeout, int fastSpeed, bool answerExit) {
+bool Authorize::runPrivileged(const std::string& command, int timeout, int fastSpeed) {
     ResetTimer()->setMode(fw::Timer::ModeOff);
     AppEventTimer = 0;
     AbortFlag = false;
@@ -199,12 +270,11 @@ bool Authorize::runPrivileged(const std::string& command, int timeout, int fastS
     // The pair of this run, whatever the events handled while it waits do
     // to what the window holds.
     const std::string name = LoginName;
-    const std::string password = Password;
+    SecretCopy password{Password};
     if (!IsPlainAccountName(name)) return false;
     ResetTimer()->setMode(fw::Timer::ModeOff);
 
     fw::Shell sh;
-    sh.setMode(fw::Shell::ModeInteractive);
     // Whichever way the run ends, MyPID names no process afterwards.
     struct ForgetPid {
         std::string& pid;
@@ -231,60 +301,61 @@ bool Authorize::runPrivileged(const std::string& command, int timeout, int fastS
         if (timeout != 0) now = nowSeconds();
     };
 
-    // The login: su as the administrator.
-    sh.Execute("/usr/bin/su -f " + name);
-    fw::WaitPacer loginPacer;
-    while (sh.IsRunning() && now <= deadline && !fw::ContainsCI(output, "su:") && !promptWaits(output, sh)) {
-        take(sh.ReadAll());
-        loginPacer.pass(sh.OutputFd(), kWaitForOutput);
-    }
-    if (promptWaits(output, sh)) {
-        sh.WriteSecretLine(password);
-        // su throws away whatever is typed before it has taken the password
-        // in: the command line waits for su's answer.
-        const size_t answeredAt = output.size();
-        while (sh.IsRunning() && now <= deadline && output.size() == answeredAt) {
-            take(sh.ReadAll());
-            loginPacer.pass(sh.OutputFd(), kWaitForOutput);
-        }
-    }
-    {
-        const std::string chunk = sh.ReadAll();
-        output += chunk;
-        AppendRawData(chunk);
-    }
-    if (deadline < now) return finish(false, "Error:  Shell timed out.", false);
-    if (fw::ContainsCI(output, "su:") || fw::ContainsCI(output, "sudo:")) return finish(false, output, false);
-
-    // The command, through sudo, in the administrator's shell. Only the
-    // marker, printed once the command has succeeded, counts as success; a
-    // refusal of su or sudo, however late, ends the wait.
-    output.clear();
-    MyPID = fw::Str(int64_t(sh.PID()));
+    // The login: su as the administrator, asked to have sudo run the command
+    // as root. The command reaches root's shell exactly as given, and only
+    // the marker, printed once it has succeeded, counts as success.
     const std::string marker = newMarker();
-    sh.WriteLine("/usr/bin/sudo /bin/sh -c \"" + command + " && echo " + marker + "\" ; exit ; exit");
+    startSu(sh, name, "/usr/bin/sudo -S -k /bin/sh -c " + fw::ShellQuote(command + " && echo " + marker));
+    fw::WaitPacer loginPacer;
+    while (sh.IsRunning() && now <= deadline && !suRefused(output) && !promptWaits(output, sh)) {
+        take(sh.ReadAll());
+        loginPacer.pass(sh.OutputFd(), passMicros(output, sh));
+    }
+    if (promptWaits(output, sh)) sh.WriteSecretLine(password.text);
+    // What came after the answer belongs to the command phase too: su's
+    // answer, and as much of the rest as has arrived.
+    const std::string answer = sh.ReadAll();
+    output += answer;
+    AppendRawData(answer);
+    if (deadline < now) return finish(false, "Error:  Shell timed out.", false);
+    if (suRefused(output)) return finish(false, output, false);
+
+    // The command: su's answer, sudo's prompt, the command's output. A
+    // refusal ends the session, or su's own message tells of it; sudo's other
+    // messages (such as a host name it cannot resolve) end nothing.
+    output = fw::ReplaceAll(answer, kCR, kLF);
+    MyPID = fw::Str(int64_t(sh.PID()));
     // DoFastSudo's speed sets the passes between two pumps (-20: every pass).
     const bool fast = fastSpeed >= -20;
     bool done = false;
-    auto refused = [&] { return fw::ContainsCI(output, "su:") || fw::ContainsCI(output, "sudo:"); };
     fw::WaitPacer pacer(fast ? uint64_t(20000 + 1000 * fastSpeed) : fw::WaitPacer::kPassesPerPump);
-    while (sh.IsRunning() && now <= deadline && !done && !refused() && !AbortFlag) {
+    while (sh.IsRunning() && now <= deadline && !done && !suRefused(output) && !AbortFlag) {
         ++AppEventTimer;
         const std::string chunk = fw::ReplaceAll(sh.ReadAll(), kCR, kLF);
         if (!chunk.empty() && chunk != kLF) TalkToMe = chunk;
         take(chunk);
         if (promptWaits(output, sh)) {
             output = fw::ReplaceAll(output, kPrompt, "");
-            sh.WriteSecretLine(password);
-            if (answerExit) sh.WriteLine("exit");
+            sh.WriteSecretLine(password.text);
         }
         done = hasMarkerLine(output, marker);
-        if (pacer.pass(sh.OutputFd(), kWaitForOutput)) {
+        if (done) break;
+        if (pacer.pass(sh.OutputFd(), passMicros(output, sh))) {
             if (commandPeriodDown()) now = deadline + 1;
             refresh();
             AppEventTimer = 0;
             // A run started by an event meanwhile has ended and forgotten its shell.
             if (sh.IsRunning()) MyPID = fw::Str(int64_t(sh.PID()));
+        }
+    }
+    if (done) {
+        // The session ends by itself once the command is done: nothing of it
+        // outlives the run.
+        const int64_t end = fw::eventLoop().nowMicros() + kSessionEndMicros;
+        fw::WaitPacer endPacer;
+        while (sh.IsRunning() && fw::eventLoop().nowMicros() < end) {
+            take(fw::ReplaceAll(sh.ReadAll(), kCR, kLF));
+            endPacer.pass(sh.OutputFd(), kWaitForOutput);
         }
     }
     {

@@ -12,6 +12,7 @@
 #include "platform/TextArea.h"
 #include "platform/TimerControl.h"
 #include "platform/UiBackend.h"
+#include "platform/Text.h"
 #include "platform/Utf8.h"
 #include "platform/Window.h"
 
@@ -153,6 +154,8 @@ int charCount(const std::string& text) { return int(utf8::count(text)); }
 
 void TextEdit::assign(const std::string& text, int selStart, int selLength) {
     const bool textChanged = text != text_;
+    // A password replaced leaves no copy of itself in memory freed later.
+    if (textChanged && secret()) WipeText(text_);
     text_ = text;
     const int n = charCount(text_);
     selStart_ = std::clamp(selStart, 0, n);
@@ -164,6 +167,7 @@ void TextEdit::assign(const std::string& text, int selStart, int selLength) {
 
 void TextEdit::setText(const std::string& text) {
     canUndo_ = false;
+    if (secret()) WipeText(undo_.text);
     assign(text, charCount(text), 0);
 }
 

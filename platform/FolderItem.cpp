@@ -280,6 +280,15 @@ bool FolderItem::MoveToFreeName(const FolderItem& destination) const {
     return true;
 }
 
+FolderItem FolderItem::MoveAsideUnreadable() const {
+    const FolderItem folder = Parent();
+    for (int n = 1; n <= 1000; ++n) {
+        const FolderItem kept = folder.Child(Name() + ".unreadable." + std::to_string(n));
+        if (MoveToFreeName(kept)) return kept;
+    }
+    throw IOException("no free name beside " + path_, EEXIST);
+}
+
 namespace {
 bool isExecutableFile(const std::string& path) {
     struct stat st;

@@ -64,6 +64,10 @@ public:
     // Renames this item to destination unless something has that name: then
     // nothing changes and the answer is false.
     bool MoveToFreeName(const FolderItem& destination) const;
+    // Moves a file that could not be read out of the way, to the first free
+    // name "<name>.unreadable.<n>" beside it, and tells where it went; raises
+    // IOException when it cannot.
+    FolderItem MoveAsideUnreadable() const;
 
     // Starts the item: an application bundle (a folder named "*.app") runs
     // its Contents/MacOS/<name without .app>, or else the one executable file

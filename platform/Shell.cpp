@@ -1,6 +1,7 @@
 #include "platform/Shell.h"
 
 #include "platform/Services.h"
+#include "platform/Text.h"
 
 namespace fw {
 
@@ -18,7 +19,7 @@ void Shell::Execute(const std::string& commandLine) {
     buffer_.clear();
     errorCode_ = 0;
     if (mode_ == ModeAsynchronous || mode_ == ModeInteractive) {
-        process_ = shellBackend().start(commandLine, mode_ == ModeInteractive);
+        process_ = shellBackend().start(commandLine, mode_ == ModeInteractive, environment_ ? &*environment_ : nullptr);
         pid_ = process_->pid();
         return;
     }
@@ -52,7 +53,10 @@ void Shell::Write(const std::string& text) {
 void Shell::WriteLine(const std::string& text) { Write(text + "\n"); }
 
 void Shell::WriteSecretLine(const std::string& text) {
-    if (process_) process_->write(text + "\n", true);
+    if (!process_) return;
+    std::string line = text + "\n";
+    process_->write(line, true);
+    WipeText(line);
 }
 
 void Shell::Close() {

@@ -3,7 +3,9 @@
 // shell, synchronously (mode 0), asynchronously (1) or interactively on a
 // pseudo-terminal (2).
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ShellBackend.h"
 
@@ -20,6 +22,10 @@ public:
 
     int Mode() const { return mode_; }
     void setMode(int mode) { mode_ = mode; }
+
+    // The environment of the commands started from now on in modes 1 and 2:
+    // exactly these variables ("NAME=value"), nothing of the program's.
+    void setEnvironment(std::vector<std::string> variables) { environment_ = std::move(variables); }
 
     // Mode 0: runs the command to its end; Result and ErrorCode then hold its
     // output and exit status. Modes 1 and 2: starts it and returns at once
@@ -52,6 +58,7 @@ public:
 
 private:
     int mode_ = ModeSynchronous;
+    std::optional<std::vector<std::string>> environment_;
     std::unique_ptr<ShellProcess> process_;
     std::string buffer_;
     int errorCode_ = 0;

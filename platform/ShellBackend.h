@@ -3,6 +3,7 @@
 // end, or starting one that the program then polls and talks to.
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -41,8 +42,10 @@ public:
     // Runs the command line to its end.
     virtual ShellRunResult run(const std::string& commandLine) = 0;
     // Starts the command line: on a pseudo-terminal of its own when
-    // interactive, else with pipes.
-    virtual std::unique_ptr<ShellProcess> start(const std::string& commandLine, bool interactive) = 0;
+    // interactive, else with pipes. With an environment ("NAME=value" each)
+    // the command gets exactly that one, nothing of the program's.
+    virtual std::unique_ptr<ShellProcess> start(const std::string& commandLine, bool interactive,
+                                                const std::vector<std::string>* environment = nullptr) = 0;
 };
 
 } // namespace fw

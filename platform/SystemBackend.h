@@ -44,6 +44,10 @@ public:
     // runs. activate asks for it to come to the front. Raises IOException
     // when it cannot be started.
     virtual void launch(const std::string& executablePath, bool activate) = 0;
+
+    // From now on to the end of the process: no core file, and no other
+    // process of the user may trace it or read its memory (it holds secrets).
+    virtual void protectMemory() = 0;
 };
 
 } // namespace fw

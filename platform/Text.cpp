@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -72,6 +74,11 @@ int InStr(std::string_view source, std::string_view find) { return inStr(1, sour
 int InStr(int start, std::string_view source, std::string_view find) { return inStr(start, source, find, true); }
 int InStrB(std::string_view source, std::string_view find) { return inStr(1, source, find, false); }
 int InStrB(int start, std::string_view source, std::string_view find) { return inStr(start, source, find, false); }
+void WipeText(std::string& s) {
+    ::explicit_bzero(s.data(), s.capacity());
+    s.clear();
+}
+
 bool ContainsCI(std::string_view source, std::string_view find) { return InStr(source, find) > 0; }
 
 std::string Replace(std::string_view source, std::string_view find, std::string_view with) {

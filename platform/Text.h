@@ -24,6 +24,10 @@ int InStr(int start, std::string_view source, std::string_view find);
 int InStrB(std::string_view source, std::string_view find);
 int InStrB(int start, std::string_view source, std::string_view find);
 
+// Overwrites every byte the text's storage holds, then empties it, so that a
+// secret leaves no copy behind in memory freed later.
+void WipeText(std::string& s);
+
 // InStr(source, find) > 0.
 bool ContainsCI(std::string_view source, std::string_view find);
 

@@ -2,12 +2,20 @@
 #include "platform/MsgBox.h"
 #include "platform/Services.h"
 #include "platform/UiBackend.h"
+#include "platform/Window.h"
 
 namespace fw {
 
 void MsgBox(const std::string& message) {
-    EventLoop::NestedScope modal;
-    uiBackend().messageBox(message);
+    // The notice takes the activation from the active window, which gets it
+    // back, and its Activate event, once the notice is closed.
+    const std::shared_ptr<Window> active = uiBackend().session().active.lock();
+    {
+        EventLoop::NestedScope modal;
+        uiBackend().messageBox(message);
+    }
+    if (active && !active->isClosed() && active->Visible() && uiBackend().session().active.lock() == active)
+        active->userEvent("Activate", [w = active.get()] { w->Activate(); });
 }
 
 void Beep() { uiBackend().beep(); }

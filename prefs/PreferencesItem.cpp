@@ -162,16 +162,11 @@ bool PreferencesItem::keepUnreadableAside() {
                             " is not a regular file; it is left in place");
             return false;
         }
-        const fw::FolderItem folder = prefFile->Parent();
-        for (int n = 1; n <= 1000; ++n) {
-            const fw::FolderItem kept = folder.Child(prefFile->Name() + ".unreadable." + std::to_string(n));
-            if (!prefFile->MoveToFreeName(kept)) continue;
-            keepUnreadable_ = false;
-            fw::consoleLine("Preferences file " + prefFile->NativePath() + " could not be read; kept as " +
-                            kept.NativePath());
-            return true;
-        }
-        throw fw::IOException("no free name beside it");
+        const fw::FolderItem kept = prefFile->MoveAsideUnreadable();
+        keepUnreadable_ = false;
+        fw::consoleLine("Preferences file " + prefFile->NativePath() + " could not be read; kept as " +
+                        kept.NativePath());
+        return true;
     } catch (const std::exception& e) {
         try {
             fw::consoleLine("Preferences not saved: " + prefFile->NativePath() +

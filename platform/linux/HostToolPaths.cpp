@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 #include "platform/FolderItem.h"
 
@@ -60,8 +61,6 @@ bool isAssignment(const std::string& w) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
-bool isShell(const std::string& w) { return w == "sh" || (w.size() > 3 && w.compare(w.size() - 3, 3, "/sh") == 0); }
-
 // Writes text so that the shell reading it in the given quoting sees text.
 std::string quotedFor(char mark, const std::string& text) {
     std::string out;
@@ -78,11 +77,66 @@ std::string quotedFor(char mark, const std::string& text) {
     return out;
 }
 
-void scan(const Text& line, const std::vector<HostToolPath>& table, const std::string& partsDir,
-          std::vector<Replacement>& out) {
-    bool commandStart = true;
+// One word of a simple command: its characters and what it stands for.
+struct Word {
+    Text chars;
+    std::string value;
+    bool quoted = false;
+    bool oneQuoting() const {
+        return std::all_of(chars.begin(), chars.end(), [&](const Char& ch) { return ch.quoting == chars.front().quoting; });
+    }
+};
+
+// A command word found at some depth, with the words after it in its simple
+// command.
+struct CommandWord {
+    Word word;
+    std::vector<Word> args;
+};
+
+std::string baseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isShell(const std::string& w) { return w == "sh" || (w.size() > 3 && w.compare(w.size() - 3, 3, "/sh") == 0); }
+bool runsWithOtherRights(const std::string& w) { return baseName(w) == "su" || baseName(w) == "sudo"; }
+
+// sudo's options that take the next word as their value.
+bool sudoOptionTakesValue(const std::string& w) { return w.size() == 2 && w[0] == '-' && std::strchr("ugpChrtUDRT", w[1]); }
+
+void scan(const Text& line, std::vector<CommandWord>& out);
+
+// The words of one simple command: its command word (after assignments, and
+// for sudo also the command sudo runs, after sudo's own options), and the
+// command lines that "sh -c" or "su ... -c" runs, scanned as lines of their own.
+void simpleCommand(const std::vector<Word>& words, std::vector<CommandWord>& out) {
+    size_t at = 0;
+    while (at < words.size() && !words[at].quoted && isAssignment(words[at].value)) ++at;
+    size_t su = words.size();
+    while (at < words.size()) {
+        out.push_back({words[at], {words.begin() + std::ptrdiff_t(at) + 1, words.end()}});
+        if (baseName(words[at].value) == "su") su = at;
+        if (baseName(words[at].value) != "sudo") break;
+        for (++at; at < words.size() && words[at].value.rfind('-', 0) == 0; ++at)
+            if (sudoOptionTakesValue(words[at].value)) ++at;
+    }
+    for (size_t i = 2; i < words.size(); ++i)
+        if (words[i - 1].value == "-c" && (isShell(words[i - 2].value) || i - 1 > su)) scan(words[i].chars, out);
+}
+
+// Every command word of the line, at every depth.
+void scan(const Text& line, std::vector<CommandWord>& out) {
     bool redirectTarget = false;
-    std::vector<std::string> words; // of the current simple command
+    // After ")" the words are the enclosing command's arguments: none of them
+    // is a command word.
+    bool arguments = false;
+    std::vector<Word> words; // of the current simple command
+    auto endCommand = [&] {
+        simpleCommand(words, out);
+        words.clear();
+        redirectTarget = false;
+    };
     size_t i = 0;
     while (i < line.size()) {
         const char c = line[i].c;
@@ -90,15 +144,9 @@ void scan(const Text& line, const std::vector<HostToolPath>& table, const std::s
             ++i;
             continue;
         }
-        if (startsCommand(c)) {
-            commandStart = true;
-            redirectTarget = false;
-            words.clear();
-            ++i;
-            continue;
-        }
-        if (c == ')') {
-            commandStart = false;
+        if (startsCommand(c) || c == ')') {
+            endCommand();
+            arguments = c == ')';
             ++i;
             continue;
         }
@@ -107,138 +155,107 @@ void scan(const Text& line, const std::vector<HostToolPath>& table, const std::s
             ++i;
             continue;
         }
-        if (c == '#' && commandStart) { // a comment, to the end of the line
+        if (c == '#' && words.empty()) { // a comment, to the end of the line
             while (i < line.size() && line[i].c != '\n') ++i;
             continue;
         }
-        // One word: what it stands for, character by character.
-        Text word;
-        bool quoted = false;
+        Word word;
         while (i < line.size() && !endsWord(line[i].c)) {
             const char d = line[i].c;
             if (d == '\'') {
-                quoted = true;
-                for (++i; i < line.size() && line[i].c != '\''; ++i) word.push_back(within(line[i], '\''));
+                word.quoted = true;
+                for (++i; i < line.size() && line[i].c != '\''; ++i) word.chars.push_back(within(line[i], '\''));
                 ++i;
             } else if (d == '"') {
-                quoted = true;
+                word.quoted = true;
                 for (++i; i < line.size() && line[i].c != '"'; ++i) {
                     if (line[i].c == '\\' && i + 1 < line.size() && std::strchr("\"\\$`", line[i + 1].c)) {
-                        word.push_back(within(line[i + 1], '"', &line[i]));
+                        word.chars.push_back(within(line[i + 1], '"', &line[i]));
                         ++i;
                     } else {
-                        word.push_back(within(line[i], '"'));
+                        word.chars.push_back(within(line[i], '"'));
                     }
                 }
                 ++i;
             } else if (d == '\\' && i + 1 < line.size()) {
-                quoted = true;
-                word.push_back(within(line[i + 1], 'b', &line[i]));
+                word.quoted = true;
+                word.chars.push_back(within(line[i + 1], 'b', &line[i]));
                 i += 2;
             } else {
-                word.push_back(within(line[i], 'u'));
+                word.chars.push_back(within(line[i], 'u'));
                 ++i;
             }
         }
-        const std::string value = textOf(word);
+        word.value = textOf(word.chars);
         if (redirectTarget) {
             redirectTarget = false;
             continue;
         }
-        if (commandStart && !quoted && isAssignment(value)) continue;
-        if (commandStart && !quoted) {
-            const auto entry = std::find_if(table.begin(), table.end(),
-                                            [&](const HostToolPath& e) { return value == e.macPath; });
-            // Characters that reached this depth through different quoting
-            // cannot take one replacement: left as they are.
-            const bool oneQuoting = std::all_of(word.begin(), word.end(),
-                                                [&](const Char& ch) { return ch.quoting == word.front().quoting; });
-            if (entry != table.end() && oneQuoting) {
-                std::string text = ShellQuote(partsDir + "/" + entry->standIn);
-                const std::string& marks = word.front().quoting;
-                for (size_t m = marks.size() - 1; m-- > 0;) text = quotedFor(marks[m], text);
-                out.push_back({word.front().from, word.back().to, text});
-            }
-        }
-        commandStart = false;
-        words.push_back(value);
-        // The text after "sh -c" is a command line of its own.
-        if (words.size() >= 3 && words[words.size() - 2] == "-c" && isShell(words[words.size() - 3]))
-            scan(word, table, partsDir, out);
+        if (!word.chars.empty() && !arguments) words.push_back(std::move(word));
     }
+    endCommand();
 }
 
-// Lines that run with another user's rights.
-// A double quote bounds a word too: the privileged runner hands its command to
-// sudo as sh -c "/usr/bin/renice 0 PID".
-bool privStartsWord(const std::string& s, size_t at) { return at == 0 || std::strchr(" \t\n;&|(`\"", s[at - 1]); }
-bool privEndsWord(const std::string& s, size_t at) { return at == s.size() || std::strchr(" \t\r\n;&|)`\"", s[at]); }
-
-// Where the whole word `word` stands in text at or after from; npos when nowhere.
-size_t findWord(const std::string& text, const std::string& word, size_t from = 0) {
-    for (size_t at = text.find(word, from); at != std::string::npos; at = text.find(word, at + 1))
-        if (privStartsWord(text, at) && privEndsWord(text, at + word.size())) return at;
-    return std::string::npos;
+// Puts text in place of the characters from first to last, all at one depth,
+// quoted again for each shell the depth lies inside.
+Replacement replaceAt(const Char& first, const Char& last, std::string text) {
+    const std::string& marks = first.quoting;
+    for (size_t m = marks.size() - 1; m-- > 0;) text = quotedFor(marks[m], text);
+    return {first.from, last.to, text};
 }
 
-// Whether su or sudo runs anywhere in the line (a single quote bounds the
-// word here too: su -c '/usr/bin/sudo -k').
-bool runsWithOtherRights(const std::string& text) {
-    for (const std::string tool : {"/usr/bin/sudo", "/usr/bin/su"})
-        for (size_t at = text.find(tool); at != std::string::npos; at = text.find(tool, at + 1)) {
-            const size_t end = at + tool.size();
-            if ((at == 0 || std::strchr(" \t\n;&|(`\"'", text[at - 1])) &&
-                (end == text.size() || std::strchr(" \t\r\n;&|)`\"'", text[end])))
-                return true;
-        }
-    return false;
-}
-
-// The digits (with an optional sign) at text[at]; empty when none stand there.
-std::string numberAt(const std::string& text, size_t at, bool sign) {
-    size_t end = at;
-    if (sign && end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
-    const size_t digits = end;
-    while (end < text.size() && end - digits < 9 && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-    if (end == digits || !privEndsWord(text, end)) return {};
-    return text.substr(at, end - at);
+bool isNumber(const std::string& w, bool sign) {
+    const size_t at = sign && !w.empty() && (w[0] == '-' || w[0] == '+') ? 1 : 0;
+    if (w.size() == at || w.size() - at > 9) return false;
+    return std::all_of(w.begin() + std::ptrdiff_t(at), w.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 // "/usr/bin/renice P PID" -> the system's renice for the process, then for
-// each of its threads (Linux keeps a nice value per thread). No "$" in it: the
-// line passes through a shell inside double quotes first. A thread that ends
-// meanwhile is no failure.
-std::string reniceEveryThread(const std::string& text) {
+// all of its threads (Linux keeps a nice value per thread). A thread that
+// ends meanwhile is no failure.
+std::optional<Replacement> reniceEveryThread(const CommandWord& c) {
     const std::string renice = "/usr/bin/renice";
-    std::string out = text;
-    for (size_t at = findWord(out, renice); at != std::string::npos; at = findWord(out, renice, at + 1)) {
-        size_t p = at + renice.size();
-        if (p >= out.size() || out[p] != ' ') continue;
-        const std::string value = numberAt(out, p + 1, true);
-        if (value.empty()) continue;
-        p += 1 + value.size();
-        if (p >= out.size() || out[p] != ' ') continue;
-        const std::string pid = numberAt(out, p + 1, false);
-        if (pid.empty()) continue;
-        p += 1 + pid.size();
-        const std::string loop = renice + " " + value + " -p " + pid + " && { /bin/ls /proc/" + pid +
-                                 "/task | /usr/bin/xargs -n 1 " + renice + " " + value +
-                                 " -p >/dev/null 2>&1 || :; }";
-        out.replace(at, p - at, loop);
-        at += loop.size() - 1;
-    }
-    return out;
+    if (c.word.value != renice || c.args.size() < 2 || !isNumber(c.args[0].value, true) ||
+        !isNumber(c.args[1].value, false))
+        return std::nullopt;
+    const Word& value = c.args[0];
+    const Word& pid = c.args[1];
+    for (const Word* w : {&c.word, &value, &pid})
+        if (!w->oneQuoting() || w->chars.front().quoting != c.word.chars.front().quoting) return std::nullopt;
+    // One renice for all the threads, named by the glob (no "$": the text
+    // may pass through a shell inside double quotes first).
+    const std::string loop = renice + " " + value.value + " -p " + pid.value + " && { ( cd /proc/" + pid.value +
+                             "/task && " + renice + " " + value.value + " -p * ) >/dev/null 2>&1 || :; }";
+    return replaceAt(c.word.chars.front(), pid.chars.back(), loop);
 }
 
 } // namespace
 
 std::string mapHostToolPaths(const std::string& text, const std::string& partsDir,
                              const std::vector<HostToolPath>& table) {
-    if (runsWithOtherRights(text)) return reniceEveryThread(text);
     Text line;
     for (size_t i = 0; i < text.size(); ++i) line.push_back(Char{text[i], i, i + 1, ""});
+    std::vector<CommandWord> commands;
+    scan(line, commands);
+    // Only what runs decides: a path inside quoted data changes nothing.
+    const bool privileged = std::any_of(commands.begin(), commands.end(),
+                                        [](const CommandWord& c) { return runsWithOtherRights(c.word.value); });
     std::vector<Replacement> found;
-    scan(line, table, partsDir, found);
+    for (const auto& c : commands) {
+        if (privileged) {
+            if (auto r = reniceEveryThread(c)) found.push_back(*r);
+            continue;
+        }
+        // Characters that reached this depth through different quoting
+        // cannot take one replacement: left as they are.
+        if (c.word.quoted || !c.word.oneQuoting()) continue;
+        const auto entry = std::find_if(table.begin(), table.end(),
+                                        [&](const HostToolPath& e) { return c.word.value == e.macPath; });
+        if (entry != table.end())
+            found.push_back(
+                replaceAt(c.word.chars.front(), c.word.chars.back(), ShellQuote(partsDir + "/" + entry->standIn)));
+    }
     std::sort(found.begin(), found.end(), [](const Replacement& a, const Replacement& b) { return a.from > b.from; });
     std::string out = text;
     for (const auto& r : found) out.replace(r.from, r.to - r.from, r.text);

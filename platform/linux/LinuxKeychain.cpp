@@ -47,6 +47,8 @@ bool unhex(const std::string& text, std::string& out) {
 }
 
 const std::string kFileHeader = "velloran-keychain 1";
+// Far more than any number of items the program keeps.
+constexpr size_t kMaxFileBytes = 1 << 20;
 
 // Makes the folder and every missing parent, mode 0700.
 void makeFolders(const std::string& path) {
@@ -68,14 +70,25 @@ FileKeychain::FileKeychain(std::string folder) : folder_(std::move(folder)) {}
 
 std::optional<std::string> FileKeychain::defaultKeychain() { return filePath(); }
 
+std::vector<FileKeychain::Item> FileKeychain::unreadable(const std::string& why) const {
+    if (!unreadable_) consoleLine("The keychain file " + filePath() + " cannot be read (" + why + "): it is kept aside at the next save");
+    unreadable_ = true;
+    return {};
+}
+
 std::vector<FileKeychain::Item> FileKeychain::load() const {
     const FolderItem file(filePath());
-    if (!file.Exists()) return {};
+    if (!file.Exists()) {
+        unreadable_ = false;
+        return {};
+    }
     std::string bytes;
     try {
-        bytes = file.ReadAllBytes();
+        // Only a regular file of bounded size: a FIFO would hold the start for
+        // ever, a link to a device would read until memory runs out.
+        bytes = file.ReadRegularFile(kMaxFileBytes);
     } catch (const IOException& e) {
-        throw KeychainException(e.what());
+        return unreadable(e.what());
     }
     std::vector<Item> items;
     size_t at = 0;
@@ -86,7 +99,7 @@ std::vector<FileKeychain::Item> FileKeychain::load() const {
         const std::string line = bytes.substr(at, end - at);
         at = end + 1;
         if (header) {
-            if (line != kFileHeader) throw KeychainException("not a keychain file: " + filePath());
+            if (line != kFileHeader) return unreadable("not a keychain file");
             header = false;
             continue;
         }
@@ -103,6 +116,8 @@ std::vector<FileKeychain::Item> FileKeychain::load() const {
             unhex(f[3], item.password))
             items.push_back(std::move(item));
     }
+    if (header) return unreadable("empty");
+    unreadable_ = false;
     return items;
 }
 
@@ -112,7 +127,14 @@ void FileKeychain::save(const std::vector<Item>& items) const {
         bytes += kGenericPassword + "\t" + hex(i.service) + "\t" + hex(i.account) + "\t" + hex(i.password) + "\n";
     makeFolders(folder_);
     try {
-        FolderItem(filePath()).ReplaceContents(bytes, 0600);
+        const FolderItem file(filePath());
+        // What could not be read is kept, never written over.
+        if (unreadable_ && file.Exists()) {
+            const FolderItem kept = file.MoveAsideUnreadable();
+            consoleLine("The keychain file " + filePath() + " could not be read; kept as " + kept.NativePath());
+        }
+        unreadable_ = false;
+        file.ReplaceContents(bytes, 0600);
     } catch (const IOException& e) {
         throw KeychainException(e.what());
     }

@@ -33,8 +33,12 @@ private:
     struct Item {
         std::string service, account, password;
     };
+    // The file's items; none when it is missing, and none either when it
+    // cannot be read or is damaged: then it is kept aside at the next save.
     std::vector<Item> load() const;
     void save(const std::vector<Item>& items) const;
+    std::vector<Item> unreadable(const std::string& why) const;
+    mutable bool unreadable_ = false;
     KeychainEntry entryOf(const Item& item, size_t index) const;
     std::string folder_;
 };

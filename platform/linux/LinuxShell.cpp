@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,6 +30,8 @@ namespace {
 // since only async-signal-safe calls may follow it.
 class ChildEnv {
 public:
+    // Exactly the given variables.
+    explicit ChildEnv(const std::vector<std::string>* fixed) : strings_(*fixed) { finish(); }
     explicit ChildEnv(std::vector<std::string> overrides) : strings_(std::move(overrides)) {
         for (size_t i = 0, n = strings_.size(); i < n; ++i)
             if (strings_[i].rfind("LC_ALL=", 0) == 0) {
@@ -41,12 +44,17 @@ public:
                 if (std::strncmp(*e, o.c_str(), o.find('=') + 1) == 0) overridden = true;
             if (!overridden) strings_.emplace_back(*e);
         }
-        for (auto& s : strings_) ptrs_.push_back(s.data());
-        ptrs_.push_back(nullptr);
+        finish();
     }
+    ChildEnv(const ChildEnv&) = delete; // the pointers point into strings_
+    ChildEnv& operator=(const ChildEnv&) = delete;
     char** envp() { return ptrs_.data(); }
 
 private:
+    void finish() {
+        for (auto& s : strings_) ptrs_.push_back(s.data());
+        ptrs_.push_back(nullptr);
+    }
     std::vector<std::string> strings_;
     std::vector<char*> ptrs_;
 };
@@ -92,7 +100,8 @@ std::string readAvailable(int fd, bool& eof) {
 class LinuxShellProcess : public ShellProcess {
 public:
     LinuxShellProcess(pid_t pid, int outFd, int inFd, bool tty, std::string partsDir)
-        : pid_(pid), outFd_(outFd), inFd_(inFd), tty_(tty), partsDir_(std::move(partsDir)) {}
+        : pid_(pid), outFd_(outFd), inFd_(inFd), tty_(tty), partsDir_(std::move(partsDir)),
+          endFd_(int(::syscall(SYS_pidfd_open, pid, 0))) {}
     ~LinuxShellProcess() override { close(); }
 
     std::string read() override { return readAvailable(outFd_, eof_); }
@@ -121,7 +130,8 @@ public:
         // A typed line is a command: map the tool paths. A secret goes as it
         // is, whatever the terminal's modes say (a prompt that reads key by
         // key looks like a shell editing its own line).
-        const std::string text = secret ? bytes : mapHostToolPaths(bytes, partsDir_);
+        const std::string mapped = secret ? std::string() : mapHostToolPaths(bytes, partsDir_);
+        const std::string& text = secret ? bytes : mapped;
         size_t done = 0;
         while (done < text.size()) {
             const ssize_t n = tty_ ? ::write(inFd_, text.data() + done, text.size() - done)
@@ -148,9 +158,10 @@ public:
     }
 
     int pid() override { return pid_; }
-    // None once the output has ended: a descriptor at its end is always
-    // readable, and a yield waiting on it would return at once.
-    int outputFd() override { return eof_ ? -1 : outFd_; }
+    // Once the output has ended (a descriptor at its end is always readable),
+    // the process's own descriptor, readable when it ends: a waiting loop
+    // wakes at the end instead of sleeping to its next turn.
+    int outputFd() override { return eof_ ? endFd_ : outFd_; }
 
     void close() override {
         if (pid_ <= 0) return;
@@ -173,7 +184,8 @@ public:
         pid_ = 0;
         if (inFd_ >= 0 && inFd_ != outFd_) ::close(inFd_);
         if (outFd_ >= 0) ::close(outFd_);
-        inFd_ = outFd_ = -1;
+        if (endFd_ >= 0) ::close(endFd_);
+        inFd_ = outFd_ = endFd_ = -1;
     }
 
 private:
@@ -182,6 +194,7 @@ private:
     int inFd_;
     bool tty_;
     std::string partsDir_;
+    int endFd_; // pidfd; -1 where the kernel has none
     bool eof_ = false;
     bool ended_ = false;
     int exitCode_ = -1;
@@ -237,10 +250,11 @@ ShellRunResult LinuxShell::run(const std::string& commandLine) {
     return r;
 }
 
-std::unique_ptr<ShellProcess> LinuxShell::start(const std::string& commandLine, bool interactive) {
+std::unique_ptr<ShellProcess> LinuxShell::start(const std::string& commandLine, bool interactive,
+                                                const std::vector<std::string>* environment) {
     const std::string line = mapHostToolPaths(commandLine, partsDir_);
     if (!interactive) {
-        ChildEnv env({"LC_ALL=C"});
+        ChildEnv env = environment ? ChildEnv(environment) : ChildEnv({"LC_ALL=C"});
         int out[2], in[2];
         if (::pipe2(out, O_CLOEXEC) != 0) sysFail("pipe");
         // The input is a socket so that writing to a command that has gone
@@ -275,7 +289,7 @@ std::unique_ptr<ShellProcess> LinuxShell::start(const std::string& commandLine, 
         return std::make_unique<LinuxShellProcess>(pid, out[0], in[0], false, partsDir_);
     }
 
-    ChildEnv env({"LC_ALL=C", "SUDO_PROMPT=Password:"});
+    ChildEnv env = environment ? ChildEnv(environment) : ChildEnv({"LC_ALL=C", "SUDO_PROMPT=Password:"});
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) sysFail("posix_openpt");
     char name[128];

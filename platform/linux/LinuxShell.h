@@ -13,7 +13,8 @@ public:
     // partsDir: the folder holding the stand-ins of the host tools.
     explicit LinuxShell(std::string partsDir);
     ShellRunResult run(const std::string& commandLine) override;
-    std::unique_ptr<ShellProcess> start(const std::string& commandLine, bool interactive) override;
+    std::unique_ptr<ShellProcess> start(const std::string& commandLine, bool interactive,
+                                        const std::vector<std::string>* environment = nullptr) override;
 
     // Columns of the pseudo-terminal: wide, so that echoed lines never wrap.
     static constexpr int kTerminalColumns = 1000;

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <syslog.h>
 #include <time.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -139,6 +140,12 @@ std::string abbreviatedDatePattern(const std::string& dateFormat) {
 std::string LinuxSystem::bundleResourcesPath() {
     const std::string bundle = runningBundlePath();
     return bundle.empty() ? std::string(VELLORAN_RESOURCES_DIR) : bundle + "/Contents/Resources";
+}
+
+void LinuxSystem::protectMemory() {
+    // Not dumpable: no core file, and /proc/<pid>/mem, ptrace and the like
+    // are refused to the user's other processes; it stays so across an exec.
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) consoleLine(std::string("Cannot keep the memory private: ") + std::strerror(errno));
 }
 
 void LinuxSystem::launch(const std::string& executablePath, bool) {

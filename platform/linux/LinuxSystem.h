@@ -20,6 +20,7 @@ public:
     ~LinuxSystem() override;
     int32_t gestalt(const std::string& selector) override;
     void consoleLine(const std::string& line) override;
+    void protectMemory() override;
     std::string specialFolderPath(SpecialFolderKind which) override;
     std::string executableDisplayName() override;
     double wallClock() override;

@@ -40,6 +40,22 @@ bool readPrefix(const char* path, std::string& out, size_t max) {
     return n > 0;
 }
 
+// The owner of the process whose /proc folder is dir: the folder's owner,
+// except that a process that made itself not dumpable (one holding secrets)
+// has its folder given to root, so then its effective uid is read instead.
+std::optional<uid_t> ownerOfFolder(const char* dir) {
+    struct stat st {};
+    if (::stat(dir, &st) != 0) return std::nullopt;
+    if (st.st_uid != 0) return st.st_uid;
+    std::string status;
+    if (!readPrefix((std::string(dir) + "/status").c_str(), status, 1024)) return st.st_uid;
+    const size_t at = status.find("\nUid:");
+    if (at == std::string::npos) return st.st_uid;
+    unsigned long real = 0, effective = 0;
+    if (std::sscanf(status.c_str() + at + 5, " %lu %lu", &real, &effective) != 2) return st.st_uid;
+    return uid_t(effective);
+}
+
 std::optional<ProcStat> parseStat(const char* dir, pid_t pid) {
     std::string path = std::string(dir) + "/stat";
     std::string text;
@@ -74,8 +90,7 @@ std::optional<ProcStat> parseStat(const char* dir, pid_t pid) {
     s.nice = std::strtol(field(19).c_str(), nullptr, 10);
     s.threads = std::strtol(field(20).c_str(), nullptr, 10);
     s.starttime = std::strtoull(field(22).c_str(), nullptr, 10);
-    struct stat st {};
-    if (::stat(dir, &st) == 0) s.uid = st.st_uid;
+    if (auto owner = ownerOfFolder(dir)) s.uid = *owner;
     return s;
 }
 
@@ -151,9 +166,7 @@ bool isAlive(pid_t pid) {
 std::optional<uid_t> ownerOf(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d", static_cast<int>(pid));
-    struct stat st {};
-    if (::stat(path, &st) != 0) return std::nullopt;
-    return st.st_uid;
+    return ownerOfFolder(path);
 }
 
 std::vector<pid_t> processesNamed(const std::string& name, uid_t uid) {

@@ -53,8 +53,9 @@ Reply& SimShell::onMatch(std::function<bool(const std::string&)> predicate) {
     return *r;
 }
 
-std::shared_ptr<Reply> SimShell::find(const std::string& commandLine) {
+std::shared_ptr<Reply> SimShell::find(const std::string& commandLine, const std::vector<std::string>* environment) {
     commands.push_back(commandLine);
+    environments.push_back(environment ? *environment : std::vector<std::string>{});
     if (auto r = pickReply(replies_, [&](const Reply& reply) { return reply.matches(commandLine); })) return r;
     unscripted.push_back(commandLine);
     if (strict) throw std::logic_error("SimShell: no scripted reply for: " + commandLine);
@@ -63,7 +64,7 @@ std::shared_ptr<Reply> SimShell::find(const std::string& commandLine) {
 
 ShellRunResult SimShell::run(const std::string& commandLine) {
     ShellRunResult result;
-    auto reply = find(commandLine);
+    auto reply = find(commandLine, nullptr);
     if (!reply) return result;
     // Run to the end at once: no input, no waiting, no time passing.
     for (const auto& s : reply->steps) {
@@ -182,8 +183,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<ShellProcess> SimShell::start(const std::string& commandLine, bool interactive) {
-    auto reply = find(commandLine);
+std::unique_ptr<ShellProcess> SimShell::start(const std::string& commandLine, bool interactive,
+                                              const std::vector<std::string>* environment) {
+    auto reply = find(commandLine, environment);
     return std::make_unique<SimShellProcess>(weak_from_this(), std::move(reply), interactive, nextPid_++, open_);
 }
 

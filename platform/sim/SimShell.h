@@ -53,6 +53,9 @@ public:
 
     // Every command line given to Execute, in order.
     std::vector<std::string> commands;
+    // The environment each of them was given, in the same order: empty when
+    // it inherits the program's own.
+    std::vector<std::vector<std::string>> environments;
     // Every text written to a running command (WriteLine's without its line end).
     std::vector<std::string> written;
     // Those of them written as secrets (WriteSecretLine), in order.
@@ -65,10 +68,11 @@ public:
     int openProcesses() const { return *open_; }
 
     ShellRunResult run(const std::string& commandLine) override;
-    std::unique_ptr<ShellProcess> start(const std::string& commandLine, bool interactive) override;
+    std::unique_ptr<ShellProcess> start(const std::string& commandLine, bool interactive,
+                                        const std::vector<std::string>* environment = nullptr) override;
 
 private:
-    std::shared_ptr<Reply> find(const std::string& commandLine);
+    std::shared_ptr<Reply> find(const std::string& commandLine, const std::vector<std::string>* environment);
     std::vector<std::shared_ptr<Reply>> replies_;
     int nextPid_ = 5001;
     std::shared_ptr<int> open_ = std::make_shared<int>(0);

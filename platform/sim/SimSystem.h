@@ -42,6 +42,9 @@ public:
     // Records the launch; starts nothing. A launch of a path in
     // launchFailures raises as a failed exec does on Linux, with that errno.
     void launch(const std::string& executablePath, bool activate) override;
+    // Records it; the process itself is left as it is.
+    void protectMemory() override { memoryProtected = true; }
+    bool memoryProtected = false;
 
     // Answers 10.9.5 until a test says otherwise.
     void setSystemVersion(int major, int minor, int bugfix);

@@ -31,6 +31,7 @@ public:
     std::string abbreviatedDate(double wall) override { return real_->abbreviatedDate(wall); }
     std::string bundleResourcesPath() override { return real_->bundleResourcesPath(); }
     void launch(const std::string& executablePath, bool activate) override { real_->launch(executablePath, activate); }
+    void protectMemory() override { real_->protectMemory(); }
 
 private:
     std::shared_ptr<fw::SystemBackend> real_;

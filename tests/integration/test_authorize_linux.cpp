@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -170,6 +172,38 @@ std::string niceText(const std::vector<int>& v) {
     return s;
 }
 
+// Processes of the administrator, or whose command line names them (su runs
+// as root): what a su session of theirs left behind.
+int processesOf(const std::string& admin) {
+    const passwd* pw = ::getpwnam(admin.c_str());
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        struct stat st {};
+        const bool theirs = pw && ::stat(e.path().c_str(), &st) == 0 && st.st_uid == pw->pw_uid;
+        std::string cmdline = slurp(e.path().string() + "/cmdline");
+        const std::string state = slurp(e.path().string() + "/stat");
+        if (state.empty() || state.substr(state.rfind(')') + 2, 1) == "Z") continue;
+        if (theirs || cmdline.find(admin) != std::string::npos) ++n;
+    }
+    return n;
+}
+
+// Whether another process of the same user can read this process's
+// environment, as it can for any process that is dumpable.
+bool environmentReadableByTheUser() {
+    const pid_t self = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(("/proc/" + std::to_string(self) + "/environ").c_str(), O_RDONLY);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 // The application side: runs as the unprivileged account, started by the test
@@ -204,6 +238,9 @@ TEST(AuthorizeAppSide, ChecksAndRunsAsTheUnprivilegedUser) {
         std::cout << "RESULT standard=" << ok(standard, standardPassword) << std::endl;
         std::cout << "RESULT nobody=" << ok("vlr-nobody", adminPassword) << std::endl;
         std::cout << "RESULT admin=" << ok(admin, adminPassword) << std::endl;
+        std::cout << "RESULT dumpable=" << ::prctl(PR_GET_DUMPABLE) << std::endl;
+        std::cout << "RESULT environReadable=" << environmentReadableByTheUser() << std::endl;
+        std::cout << "RESULT leftAfterCheck=" << processesOf(admin) << std::endl;
         const pid_t pid = std::stoi(client);
         const std::string renice = "/usr/bin/renice 0 " + client;
 
@@ -212,6 +249,7 @@ TEST(AuthorizeAppSide, ChecksAndRunsAsTheUnprivilegedUser) {
         std::cout << "RESULT niceAfterWrong=" << niceText(threadNices(pid)) << std::endl;
         AuthorizeTestAccess::Password(*a) = adminPassword;
         std::cout << "RESULT sudo=" << a->DoSudo(renice, 10) << std::endl;
+        std::cout << "RESULT leftAfterSudo=" << processesOf(admin) << std::endl;
         std::cout << "RESULT niceAfter=" << niceText(threadNices(pid)) << std::endl;
         std::cout << "TRANSCRIPT " << a->RawData << a->TalkToMe << AuthorizeTestAccess::SudoResult(*a) << std::endl;
         a->DeAuthorize();
@@ -239,6 +277,31 @@ TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
     const std::string home = app->pw_dir;
     const std::string self = fs::read_symlink("/proc/self/exe");
 
+    // What the user (or a program of theirs) plants, and a line of the
+    // administrator's own start-up files: each leaves a marker file when it
+    // runs. None may run in the administrator's session.
+    const std::string marks = "/tmp/velloran-auth-marks-" + std::to_string(::getpid());
+    fs::create_directories(marks);
+    fs::permissions(marks, fs::perms::all | fs::perms::sticky_bit);
+    auto script = [&](const std::string& path, const std::string& mark, bool executable) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << (executable ? "#!/bin/sh\n" : "") << "touch " << marks << "/" << mark << "\n";
+        ::chmod(path.c_str(), executable ? 0755 : 0644);
+    };
+    const std::string adminHome = accounts.home(accounts.admin);
+    script(home + "/bin/dircolors", "user-dircolors", true);
+    script(home + "/bash_env.sh", "user-BASH_ENV", false);
+    script(home + "/env.sh", "user-ENV", false);
+    script(home + "/.bashrc", "user-bashrc", false);
+    script(adminHome + "/.bashrc", "admin-bashrc", false);
+    script(adminHome + "/.profile", "admin-profile", false);
+    for (const auto& f : {home + "/bin", home + "/bin/dircolors", home + "/bash_env.sh", home + "/env.sh", home + "/.bashrc"})
+        ::chown(f.c_str(), app->pw_uid, app->pw_gid);
+    const std::string history = adminHome + "/.bash_history";
+    std::ofstream(history) << "ls\nid\n";
+    const std::string historyBefore = slurp(history);
+    const auto historyTime = fs::last_write_time(history);
+
     int in[2], out[2];
     ASSERT_EQ(::pipe(in), 0);
     ASSERT_EQ(::pipe(out), 0);
@@ -249,6 +312,10 @@ TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
         CommandLineWatch watch(accounts.adminPassword);
         const std::string homeEnv = "HOME=" + home;
         const std::string userEnv = "USER=" + accounts.app;
+        const std::string pathEnv = "PATH=" + home + "/bin:/usr/bin:/bin";
+        const std::string promptEnv = "PROMPT_COMMAND=touch " + marks + "/user-PROMPT_COMMAND";
+        const std::string bashEnv = "BASH_ENV=" + home + "/bash_env.sh";
+        const std::string envEnv = "ENV=" + home + "/env.sh";
         const pid_t child = ::fork();
         if (child == 0) {
             ::dup2(in[0], 0);
@@ -256,11 +323,14 @@ TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
             ::dup2(out[1], 2);
             ::close(in[1]);
             ::close(out[0]);
+            // A host name ending in "su", on a host name space of the test's own.
+            const std::string host = "vlrtsu";
+            if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname(host.data(), host.size()) != 0) ::_exit(89);
             if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(90);
             if (::chdir(home.c_str()) != 0) ::_exit(91);
             const char* argv[] = {self.c_str(), "--gtest_filter=AuthorizeAppSide.*", nullptr};
-            const char* envp[] = {homeEnv.c_str(), userEnv.c_str(), "PATH=/usr/bin:/bin",
-                                  "VELLORAN_AUTH_APP_SIDE=1", nullptr};
+            const char* envp[] = {homeEnv.c_str(), userEnv.c_str(), pathEnv.c_str(), promptEnv.c_str(),
+                                  bashEnv.c_str(), envEnv.c_str(), "VELLORAN_AUTH_APP_SIDE=1", nullptr};
             ::execve(self.c_str(), const_cast<char**>(argv), const_cast<char**>(envp));
             ::_exit(92);
         }
@@ -290,6 +360,37 @@ TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
     EXPECT_EQ(r["sudo"], "1") << output;
     EXPECT_EQ(r["niceAfter"], "0,0,0,0") << output;
     EXPECT_NE(output.find("TRANSCRIPT "), std::string::npos) << output;
+
+    // The administrator's session took nothing from the user, ran none of
+    // the start-up files, saved no history and left nothing behind.
+    std::vector<std::string> marked;
+    for (const auto& e : fs::directory_iterator(marks)) marked.push_back(e.path().filename().string());
+    EXPECT_TRUE(marked.empty()) << marked.front();
+    EXPECT_EQ(slurp(history), historyBefore);
+    EXPECT_EQ(fs::last_write_time(history), historyTime);
+    EXPECT_EQ(r["leftAfterCheck"], "0") << output;
+    EXPECT_EQ(r["leftAfterSudo"], "0") << output;
+    // The de-authorisation's su, not waited for, ends with the application
+    // at the latest.
+    for (int i = 0; i < 300 && processesOf(accounts.admin) > 0; ++i) std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_EQ(processesOf(accounts.admin), 0);
+    EXPECT_FALSE(fs::exists("/run/sudo/ts/" + accounts.admin)) << "no sudo ticket outlives the runs";
+    // Holding the password, the application is no process to dump or read.
+    EXPECT_EQ(r["dumpable"], "0") << output;
+    EXPECT_EQ(r["environReadable"], "0") << output;
+
+    // The planted files do run where a shell of the user's takes them up.
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(90);
+        const std::string bashEnv = "BASH_ENV=" + home + "/bash_env.sh";
+        const char* envp[] = {bashEnv.c_str(), "PATH=/usr/bin:/bin", nullptr};
+        ::execle("/bin/bash", "bash", "-c", "true", nullptr, envp);
+        ::_exit(91);
+    }
+    ::waitpid(shell, nullptr, 0);
+    EXPECT_TRUE(fs::exists(marks + "/user-BASH_ENV"));
+    fs::remove_all(marks);
 
     // No trace of the password: in what was printed and read, on any
     // command line while it ran, in any file written meanwhile.

@@ -6,13 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "authorize/Authorize.h"
 #include "platform/Exceptions.h"
@@ -145,15 +148,45 @@ TEST(FileKeychain, HostileFoldersAndFilesFailAsKeychainErrors) {
     ASSERT_EQ(::mkfifo((tmp.path + "/fifo").c_str(), 0600), 0);
     FileKeychain onFifo(tmp.path + "/fifo");
     EXPECT_THROW(onFifo.addGenericPassword(*onFifo.defaultKeychain(), "Velloran", "a", "b"), fw::KeychainException);
-    // A file that is no keychain file: the search fails rather than guessing.
-    fs::create_directories(tmp.path + "/odd");
-    std::ofstream(tmp.path + "/odd/Keychain") << "something else\n";
-    FileKeychain odd(tmp.path + "/odd");
-    EXPECT_THROW(odd.allItems("genp"), fw::KeychainException);
     // A quote and blanks in the folder's name are only a name.
     FileKeychain quoted(tmp.path + "/it's a \"folder\"");
     quoted.addGenericPassword(*quoted.defaultKeychain(), "Velloran", "a", "b");
     EXPECT_EQ(quoted.allItems("genp").size(), 1u);
+}
+
+TEST(FileKeychain, AFileThatCannotBeReadHoldsNoItemsAndIsKeptAsideAtTheNextSave) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> make;
+        fs::file_type kept;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const std::string& f) { ::mkfifo(f.c_str(), 0600); }, fs::file_type::fifo},
+        {"a link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }, fs::file_type::symlink},
+        {"a folder", [](const std::string& f) { fs::create_directory(f); }, fs::file_type::directory},
+        {"no keychain file", [](const std::string& f) { std::ofstream(f) << "something else\n"; }, fs::file_type::regular},
+        {"an empty file", [](const std::string& f) { std::ofstream{f}; }, fs::file_type::regular},
+        {"too large",
+         [](const std::string& f) { std::ofstream(f) << "velloran-keychain 1\n" << std::string(2 << 20, '\n'); },
+         fs::file_type::regular},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        FileKeychain keychain(tmp.path);
+        const std::string file = keychain.filePath();
+        c.make(file);
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(keychain.allItems("genp").empty()) << c.what;
+        std::string pw;
+        EXPECT_FALSE(keychain.findGenericPassword(*keychain.defaultKeychain(), "Velloran", "a", pw)) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << c.what << " held the read";
+        // The credentials accepted next are stored in a new file; the old one is kept.
+        keychain.addGenericPassword(*keychain.defaultKeychain(), "Velloran", "a", "b");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << c.what;
+        EXPECT_EQ(keychain.allItems("genp").size(), 1u) << c.what;
+        EXPECT_EQ(fs::symlink_status(file + ".unreadable.1").type(), c.kept) << c.what;
+    }
+    EXPECT_TRUE(fs::exists("/dev/zero"));
 }
 
 TEST(LinuxKeychain, WithoutASessionBusTheFileStoreServes) {

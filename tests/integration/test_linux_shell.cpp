@@ -343,13 +343,39 @@ TEST(HostToolPaths, NoStandInRunsWithAnotherUsersRights) {
                                    "x;/usr/bin/sudo /usr/bin/renice 0 -p 42", "/usr/bin/sudo /usr/bin/renice 0"})
         EXPECT_EQ(mapHostToolPaths(line, "/p"), line);
     // The privileged renice reaches every thread through the system's renice.
-    const std::string loop = "/usr/bin/renice 0 -p 4242 && { /bin/ls /proc/4242/task | /usr/bin/xargs -n 1 "
-                             "/usr/bin/renice 0 -p >/dev/null 2>&1 || :; }";
+    const std::string loop =
+        "/usr/bin/renice 0 -p 4242 && { ( cd /proc/4242/task && /usr/bin/renice 0 -p * ) >/dev/null 2>&1 || :; }";
     EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo /bin/sh -c \"/usr/bin/renice 0 4242 && echo M\" ; exit ; exit", "/p"),
               "/usr/bin/sudo /bin/sh -c \"" + loop + " && echo M\" ; exit ; exit");
     EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo /usr/bin/renice +5 1234567", "/p"),
-              "/usr/bin/sudo /usr/bin/renice +5 -p 1234567 && { /bin/ls /proc/1234567/task | /usr/bin/xargs -n 1 "
-              "/usr/bin/renice +5 -p >/dev/null 2>&1 || :; }");
+              "/usr/bin/sudo /usr/bin/renice +5 -p 1234567 && { ( cd /proc/1234567/task && /usr/bin/renice +5 -p * ) "
+              ">/dev/null 2>&1 || :; }");
+    // The runner's su line: sudo's command inside su's, each quoted for its shell.
+    EXPECT_EQ(mapHostToolPaths("/usr/bin/su -f -s /bin/sh -c '/usr/bin/sudo -S -k /bin/sh -c '\\''/usr/bin/renice 0 "
+                               "4242 && echo M'\\''' admin",
+                               "/p"),
+              "/usr/bin/su -f -s /bin/sh -c '/usr/bin/sudo -S -k /bin/sh -c '\\''" + loop + " && echo M'\\''' admin");
+    // A quoted command word still runs su or sudo.
+    EXPECT_EQ(mapHostToolPaths("'/usr/bin/sudo' /usr/bin/top", "/p"), "'/usr/bin/sudo' /usr/bin/top");
     // Without su or sudo the stand-in serves as before.
     EXPECT_EQ(mapHostToolPaths("/usr/bin/renice 16 4242", "/p"), "'/p/renice' 16 4242");
+}
+
+TEST(HostToolPaths, QuotedDataNamingSuOrSudoChangesNothing) {
+    using fw::linux_backend::mapHostToolPaths;
+    struct Case {
+        std::string line, mapped;
+    };
+    const std::vector<Case> cases = {
+        // A hidden application whose name holds the path.
+        {"/usr/bin/osascript -e 'tell application \"System Events\" to set visible of process \"x /usr/bin/sudo\" to false'",
+         "'/p/osascript' -e 'tell application \"System Events\" to set visible of process \"x /usr/bin/sudo\" to false'"},
+        // A relaunched bundle's path, and su as a plain argument.
+        {"/usr/bin/open '/home/u/a /usr/bin/sudo b.app'", "'/p/open' '/home/u/a /usr/bin/sudo b.app'"},
+        {"/usr/bin/open \"/home/u/\\\"/usr/bin/su\\\"/B.app\"", "'/p/open' \"/home/u/\\\"/usr/bin/su\\\"/B.app\""},
+        {"/usr/bin/top -l 1 /usr/bin/su", "'/p/top' -l 1 /usr/bin/su"},
+        {"echo /usr/bin/sudo ; /usr/bin/id", "echo /usr/bin/sudo ; '/p/id'"},
+        {"echo $(/usr/bin/id) /usr/bin/sudo /usr/bin/top", "echo $('/p/id') /usr/bin/sudo /usr/bin/top"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mapHostToolPaths(c.line, "/p"), c.mapped) << c.line;
 }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +18,7 @@
 #include "platform/FolderItem.h"
 #include "platform/Services.h"
 #include "platform/linux/LinuxSystem.h"
+#include "platform/linux/ProcFs.h"
 #include "prefs/PreferencesItem.h"
 #include "tests/helpers/reported_version.h"
 
@@ -135,4 +140,32 @@ TEST(LinuxSystem, AMissingConfigurationFolderIsMadeByTheStoreNotTheSystem) {
     if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
     std::filesystem::remove_all(root);
+}
+
+// A process that keeps its memory private (as the application does while it
+// holds a password), whose /proc folder many kernels give to root, is still
+// counted as its user's.
+TEST(LinuxSystem, AProcessWithPrivateMemoryStillBelongsToItsUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a process of another user";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const uid_t nobody = 65534;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(1);
+        fw::linux_backend::LinuxSystem().protectMemory();
+        ::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(fw::linux_backend::procfs::ownerOf(child), std::optional<uid_t>(nobody));
+    const auto s = fw::linux_backend::procfs::readStat(child);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->uid, nobody);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }

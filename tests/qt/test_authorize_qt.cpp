@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "authorize/Authorize.h"
@@ -38,6 +40,18 @@ protected:
         exact("/usr/bin/id").output("uid=501(admin) gid=20(staff) groups=20(staff),80(admin)\n");
         exact("/usr/bin/whoami").output("admin\n");
         exact("/usr/bin/dscl . -read /Users/admin RealName").output("RealName:\n Ada Admin\n");
+    }
+
+    // Runs act on the message box as soon as one shows.
+    void whenMessageBox(std::function<void(QMessageBox&)> act, int tries = 200) {
+        QTimer::singleShot(5, [this, act, tries] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                act(*box);
+                return;
+            }
+            if (tries > 0) whenMessageBox(act, tries - 1);
+            else ADD_FAILURE() << "no message box came";
+        });
     }
 
     static QString shotPath(const char* name) {
@@ -92,6 +106,39 @@ TEST_F(AuthorizeQt, BothHeightsAreShownAndSavedAndControlPeriodCancels) {
     ASSERT_FALSE(open.isNull());
     EXPECT_EQ(closed.size() / closed.devicePixelRatio(), QSize(420, 176));
     EXPECT_EQ(open.size() / open.devicePixelRatio(), QSize(420, 225));
+    a->Close();
+}
+
+TEST_F(AuthorizeQt, AFailureMessageGivesTheWindowItsActivationBack) {
+    // su refuses the password.
+    shell->on("/usr/bin/su ").echo(false).output("Password:").waitLine([](const std::string&) {
+        return std::string("\r\nsu: Authentication failure\r\n");
+    }).echo(true).exit(1);
+    auto a = Authorize::Instance();
+    a->SetTimeOut(0);
+    std::string message;
+    QString nameAfter, passwordAfter = "unset";
+    whenModal<Authorize>([&](Authorize& w) {
+        auto* name = static_cast<QLineEdit*>(widgetOf(*w.Namefield()));
+        auto* password = static_cast<QLineEdit*>(widgetOf(*w.PasswordField()));
+        name->selectAll();
+        QTest::keyClicks(name, "admin");
+        QTest::keyClicks(password, "wrong");
+        EXPECT_EQ(w.Namefield()->Text(), "admin");
+        whenMessageBox([&](QMessageBox& box) {
+            message = box.text().toStdString();
+            box.button(QMessageBox::Ok)->click();
+        });
+        QTest::mouseClick(widgetOf(*w.OkayButton()), Qt::LeftButton);
+        settle();
+        nameAfter = name->text();
+        passwordAfter = password->text();
+        QTest::mouseClick(widgetOf(*w.CancelButton()), Qt::LeftButton);
+    });
+    EXPECT_FALSE(a->SetSudo("/usr/bin/renice 0 4242"));
+    EXPECT_EQ(message, "Login incorrect.");
+    EXPECT_EQ(nameAfter, "Ada Admin") << "the name proposed again";
+    EXPECT_EQ(passwordAfter, "") << "the rejected password gone from the field";
     a->Close();
 }
 

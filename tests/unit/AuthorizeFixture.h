@@ -13,6 +13,7 @@
 #include "app/App.h"
 #include "authorize/Authorize.h"
 #include "tests/helpers/AuthorizeTestAccess.h"
+#include "platform/FolderItem.h"
 #include "platform/Text.h"
 #include "platform/sim/SimWorld.h"
 
@@ -44,6 +45,28 @@ protected:
         return sh.onMatch([line](const std::string& l) { return l == line; });
     }
 
+    // su as the user, running script with /bin/sh, as every session does.
+    static std::string suLine(const std::string& user, const std::string& script) {
+        return "/usr/bin/su -f -s /bin/sh -c " + fw::ShellQuote(script) + " " + user;
+    }
+    // A privileged run's su line for the command (any marker).
+    static bool isRunOf(const std::string& line, const std::string& user) {
+        const std::string head = "/usr/bin/su -f -s /bin/sh -c '/usr/bin/sudo -S -k /bin/sh -c '\\''";
+        return line.rfind(head, 0) == 0 && line.size() > user.size() &&
+               line.compare(line.size() - user.size() - 1, std::string::npos, " " + user) == 0;
+    }
+    // The reply to the next privileged run of the administrator; marker (when
+    // given) learns the marker the run asked for.
+    fw::sim::SimShell::Reply& nextRun(std::shared_ptr<std::string> marker = nullptr) {
+        return sh
+            .onMatch([marker](const std::string& line) {
+                if (!isRunOf(line, "admin")) return false;
+                if (marker) *marker = markerOf(line);
+                return true;
+            })
+            .once();
+    }
+
     // su's password prompt: the echo off, "Password:", the line checked.
     static fw::sim::SimShell::Reply& suPrompt(fw::sim::SimShell::Reply& r, const std::string& password) {
         return r.echo(false)
@@ -58,9 +81,9 @@ protected:
     void scriptAccounts() {
         exact("ls /usr/bin/su").output("/usr/bin/su\n");
         exact("ls /usr/bin/id").output("/usr/bin/id\n");
-        suPrompt(exact("/usr/bin/su -f admin -c exit"), "right");
-        suPrompt(exact("/usr/bin/su -f ann -c exit"), "annpw");
-        exact("/usr/bin/su -f nobody -c exit").after(100).output("su: user nobody does not exist\r\n").exit(1);
+        suPrompt(exact(suLine("admin", "exit")), "right");
+        suPrompt(exact(suLine("ann", "exit")), "annpw");
+        exact(suLine("nobody", "exit")).after(100).output("su: user nobody does not exist\r\n").exit(1);
         exact("/usr/bin/id admin").output(kAdminId);
         exact("/usr/bin/id ann").output(kAnnId);
         // The logged-in user, for the name pre-fill.
@@ -84,14 +107,13 @@ protected:
     // The marker the runner asked the command to print, from its command line.
     static std::string markerOf(const std::string& line) {
         std::smatch m;
-        static const std::regex re("&& echo (VELLORAN-DONE-[0-9a-f]+)\"");
+        static const std::regex re("&& echo (VELLORAN-DONE-[0-9a-f]+)'");
         return std::regex_search(line, m, re) ? m[1].str() : "";
     }
 
-    // The administrator's login shell under su, for one run: the password
-    // asked, then a prompt where the runner types its sudo line; the command
-    // prints its output and, when it succeeds, the marker; then both exits
-    // end the shell.
+    // su for one run: the password asked; then sudo (asking too, if so
+    // scripted) runs the command, which prints its output and, when it
+    // succeeds, the marker; then the session ends.
     struct SudoScript {
         bool commandSucceeds = true;
         bool sudoAsks = false;     // sudo asks for the password too
@@ -100,11 +122,7 @@ protected:
     };
     fw::sim::SimShell::Reply& scriptSudo(const SudoScript& s, const std::string& suPassword = "right") {
         auto marker = std::make_shared<std::string>();
-        auto& r = suPrompt(exact("/usr/bin/su -f admin").once(), suPassword);
-        r.output("admin$ ").waitLine([marker](const std::string& line) {
-            *marker = markerOf(line);
-            return std::string();
-        });
+        auto& r = suPrompt(nextRun(marker), suPassword);
         if (s.sudoAsks)
             r.echo(false)
                 .output("Password:")
@@ -112,7 +130,7 @@ protected:
                 .echo(true);
         r.after(s.commandMillis).output(s.output);
         if (s.commandSucceeds) r.outputFrom([marker] { return *marker + "\r\n"; });
-        return r.output("exit\r\n").exit(0);
+        return r.exit(0);
     }
 
     std::shared_ptr<Authorize> authorize() { return Authorize::Instance(); }

@@ -51,10 +51,10 @@ TEST_F(AuthorizeTest, NamesAndPasswordsThatCannotBeTriedSafelyAreRefusedBeforeAn
 TEST_F(AuthorizeTest, SuAskingNoPasswordOrFailingSilentlyProvesNothing) {
     scriptAccounts();
     // Running as root, su asks none; an account without a password likewise.
-    exact("/usr/bin/su -f root -c exit").exit(0);
+    exact(suLine("root", "exit")).exit(0);
     exact("/usr/bin/id root").output("uid=0(root) gid=0(root) groups=0(root),80(admin)\n");
     // su that ends in failure without saying "su:".
-    exact("/usr/bin/su -f odd -c exit").echo(false).output("Password:").waitLine().echo(true).output("\r\n").exit(1);
+    exact(suLine("odd", "exit")).echo(false).output("Password:").waitLine().echo(true).output("\r\n").exit(1);
     exact("/usr/bin/id odd").output("uid=9(odd) groups=80(admin)\n");
     auto a = authorize();
     EXPECT_EQ(A::Check(*a, "root", ""), 3);
@@ -65,7 +65,7 @@ TEST_F(AuthorizeTest, SuAskingNoPasswordOrFailingSilentlyProvesNothing) {
 TEST_F(AuthorizeTest, APromptIsAnsweredOnlyOnceTheEchoIsOffAndEveryPromptGetsAnAnswer) {
     scriptAccounts();
     // su prints its prompt before it turns the echo off, then asks twice.
-    exact("/usr/bin/su -f slow -c exit")
+    exact(suLine("slow", "exit"))
         .output("Password:")
         .after(500)
         .echo(false)
@@ -86,7 +86,7 @@ TEST_F(AuthorizeTest, APromptIsAnsweredOnlyOnceTheEchoIsOffAndEveryPromptGetsAnA
 
 TEST_F(AuthorizeTest, ASilentSuIsTriedTwiceForThirtySecondsEachThenTimesOut) {
     scriptAccounts();
-    exact("/usr/bin/su -f mute -c exit").forever();
+    exact(suLine("mute", "exit")).forever();
     const int64_t t0 = world.loop->nowMillis();
     auto a = authorize();
     EXPECT_EQ(A::Check(*a, "mute", "pw"), 2);
@@ -94,11 +94,11 @@ TEST_F(AuthorizeTest, ASilentSuIsTriedTwiceForThirtySecondsEachThenTimesOut) {
     EXPECT_GE(waited, 58000);
     EXPECT_LE(waited, 62000);
     int attempts = 0;
-    for (const auto& c : sh.commands) attempts += c == "/usr/bin/su -f mute -c exit";
+    for (const auto& c : sh.commands) attempts += c == suLine("mute", "exit");
     EXPECT_EQ(attempts, 2);
     EXPECT_EQ(sh.openProcesses(), 0);
     // A talking su is not cut off: the second attempt is not needed.
-    exact("/usr/bin/su -f chatty -c exit")
+    exact(suLine("chatty", "exit"))
         .after(20000).output(".").after(20000).output(".").after(20000)
         .echo(false).output("Password:").waitLine().echo(true).output("\r\n").exit(0);
     exact("/usr/bin/id chatty").output("groups=80(admin)\n");
@@ -139,10 +139,10 @@ TEST_F(AuthorizeTest, DoLoginHoldsAnAcceptedPairAndForgetsARejectedOne) {
     EXPECT_TRUE(a->IsReady()) << "CanLogin changes nothing held";
 
     // The next login first asks sudo to forget, as the administrator held.
-    exact("/usr/bin/su -f admin -c '/usr/bin/sudo -k' ; exit").echo(false).output("Password:").waitLine().echo(true).exit(0);
+    exact(suLine("admin", "/usr/bin/sudo -k")).echo(false).output("Password:").waitLine().echo(true).exit(0);
     sh.secrets.clear();
     EXPECT_FALSE(a->DoLogin("admin", "wrong", false));
-    EXPECT_TRUE(ran("/usr/bin/su -f admin -c '/usr/bin/sudo -k' ; exit"));
+    EXPECT_TRUE(ran(suLine("admin", "/usr/bin/sudo -k")));
     EXPECT_EQ(sh.secrets.front(), "right");
     EXPECT_FALSE(a->IsReady());
     EXPECT_EQ(a->GetUser(), "*");
@@ -156,7 +156,7 @@ TEST_F(AuthorizeTest, DoLoginHoldsAnAcceptedPairAndForgetsARejectedOne) {
     EXPECT_FALSE(a->Visible());
 }
 
-TEST_F(AuthorizeTest, DeAuthorizationRunsSuOnlyForHeldCredentialsAndWaitsAtMostTenSeconds) {
+TEST_F(AuthorizeTest, DeAuthorizationRunsSuOnlyForHeldCredentialsAndReturnsOnceItHasAnswered) {
     scriptAccounts();
     auto a = authorize();
     // Nothing held: no su at all (no empty name, no "*").
@@ -165,15 +165,15 @@ TEST_F(AuthorizeTest, DeAuthorizationRunsSuOnlyForHeldCredentialsAndWaitsAtMostT
     EXPECT_FALSE(ran("/usr/bin/su"));
     EXPECT_EQ(a->GetUser(), "*");
 
+    // su takes the password, then takes long to end: it is not waited for.
     logIn();
-    exact("/usr/bin/su -f admin -c '/usr/bin/sudo -k' ; exit").forever();
+    suPrompt(exact(suLine("admin", "/usr/bin/sudo -k")).once(), "right").after(20000).exit(0);
     a->Namefield()->setText("admin");
     a->DisclosureTriangle1()->setValue(true);
     const int64_t t0 = world.loop->nowMillis();
     a->DeAuthorize();
-    EXPECT_GE(world.loop->nowMillis() - t0, 10000);
-    EXPECT_LE(world.loop->nowMillis() - t0, 10100);
-    EXPECT_EQ(sh.openProcesses(), 0);
+    EXPECT_LE(world.loop->nowMillis() - t0, 100);
+    EXPECT_EQ(sh.secrets.back(), "right");
     EXPECT_EQ(a->GetUser(), "*");
     EXPECT_EQ(a->GetPassword(), "*");
     EXPECT_FALSE(a->IsReady());
@@ -181,6 +181,16 @@ TEST_F(AuthorizeTest, DeAuthorizationRunsSuOnlyForHeldCredentialsAndWaitsAtMostT
     EXPECT_EQ(a->PasswordField()->Text(), "");
     EXPECT_FALSE(a->DisclosureTriangle1()->Value());
     EXPECT_EQ(a->Height(), 176);
+    // Its end is collected later; one that never ends is ended after ten seconds.
+    EXPECT_EQ(sh.openProcesses(), 1);
+    world.loop->advanceMillis(20200);
+    EXPECT_EQ(sh.openProcesses(), 0);
+    logIn();
+    exact(suLine("admin", "/usr/bin/sudo -k")).forever();
+    a->DeAuthorize();
+    EXPECT_LE(world.loop->nowMillis() - t0, 20200 + 10100);
+    world.loop->advanceMillis(10200);
+    EXPECT_EQ(sh.openProcesses(), 0);
 }
 
 TEST_F(AuthorizeTest, TheResetTimerForgetsAfterTheTimeOutAndOnlyWhenOne) {
@@ -195,13 +205,13 @@ TEST_F(AuthorizeTest, TheResetTimerForgetsAfterTheTimeOutAndOnlyWhenOne) {
     a->SetTimeOut(300);
     EXPECT_EQ(a->ResetTimer()->Mode(), fw::Timer::ModeSingle);
     EXPECT_EQ(a->ResetTimer()->Period(), 300000);
-    exact("/usr/bin/su -f admin -c '/usr/bin/sudo -k' ; exit").exit(0);
+    exact(suLine("admin", "/usr/bin/sudo -k")).exit(0);
     world.loop->advanceMillis(299000);
     EXPECT_TRUE(a->IsReady());
     world.loop->advanceMillis(1000);
     EXPECT_FALSE(a->IsReady());
     EXPECT_FALSE(a->Visible());
-    EXPECT_TRUE(ran("/usr/bin/su -f admin -c '/usr/bin/sudo -k'"));
+    EXPECT_TRUE(ran(suLine("admin", "/usr/bin/sudo -k")));
     // Armed even with nothing held; firing then runs no su.
     a->SetTimeOut(2);
     sh.commands.clear();

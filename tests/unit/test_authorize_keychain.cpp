@@ -77,7 +77,7 @@ TEST_F(AuthorizeKeychainTest, TheEngineKeepsAStoredLoginTheCheckRejects) {
 
 TEST_F(AuthorizeKeychainTest, OnlyARejectedPairLosesItsItem) {
     // su times out (code 2): the item stays.
-    exact("/usr/bin/su -f mute -c exit").forever();
+    exact(suLine("mute", "exit")).forever();
     storeItem("mute", "pw");
     EXPECT_FALSE(authorize()->KeyChainRetrieveCredentials(kService, fw::KeychainManagerMBS::Default()));
     EXPECT_EQ(stored(), (Pairs{{"mute", "pw"}}));

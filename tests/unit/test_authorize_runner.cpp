@@ -8,20 +8,19 @@ namespace {
 const std::string kRenice = "/usr/bin/renice 0 4242";
 }
 
-TEST_F(AuthorizeTest, AnAcceptedRunTypesTheSecretThenTheMarkedSudoLineAndSucceeds) {
+TEST_F(AuthorizeTest, AnAcceptedRunHasSuRunSudoWithTheMarkedCommandAndSucceeds) {
     scriptAccounts();
     logIn();
     scriptSudo({});
     sh.written.clear();
     sh.secrets.clear();
     auto a = authorize();
-    EXPECT_TRUE(a->DoSudo(kRenice, 6));
-    ASSERT_EQ(sh.written.size(), 2u);
-    EXPECT_EQ(sh.written[0], "right");
+    EXPECT_TRUE(a->DoSudo(kRenice, 6)) << A::SudoResult(*a);
+    EXPECT_EQ(sh.written, std::vector<std::string>{"right"});
     EXPECT_EQ(sh.secrets, std::vector<std::string>{"right"});
-    const std::string marker = markerOf(sh.written[1]);
+    const std::string marker = markerOf(sh.commands.back());
     ASSERT_FALSE(marker.empty());
-    EXPECT_EQ(sh.written[1], "/usr/bin/sudo /bin/sh -c \"" + kRenice + " && echo " + marker + "\" ; exit ; exit");
+    EXPECT_EQ(sh.commands.back(), suLine("admin", "/usr/bin/sudo -S -k /bin/sh -c '" + kRenice + " && echo " + marker + "'"));
     EXPECT_EQ(a->GetSudoPID(), "") << "no shell named once the run is over";
     EXPECT_EQ(A::SudoResult(*a).find(marker + "\n"), std::string::npos);
     EXPECT_NE(A::SudoResult(*a).find("new priority 0\n"), std::string::npos);
@@ -33,7 +32,34 @@ TEST_F(AuthorizeTest, AnAcceptedRunTypesTheSecretThenTheMarkedSudoLineAndSucceed
     // A fresh marker for every run.
     scriptSudo({});
     EXPECT_TRUE(a->DoSudo(kRenice, 6));
-    EXPECT_NE(markerOf(sh.written.back()), marker);
+    EXPECT_NE(markerOf(sh.commands.back()), marker);
+
+    // Every su session (the check's, the runs', the de-authorisation's) gets
+    // the same fixed environment, nothing of the program's own.
+    suPrompt(exact(suLine("admin", "/usr/bin/sudo -k")), "right");
+    a->DeAuthorize();
+    const std::vector<std::string> fixed = {"TERM=dumb", "PATH=/usr/bin:/bin", "LC_ALL=C", "SUDO_PROMPT=Password:"};
+    int sessions = 0;
+    for (size_t i = 0; i < sh.commands.size(); ++i) {
+        if (sh.commands[i].rfind("/usr/bin/su", 0) != 0) continue;
+        ++sessions;
+        EXPECT_EQ(sh.environments[i], fixed) << sh.commands[i];
+    }
+    EXPECT_EQ(sessions, 4);
+    EXPECT_TRUE(world.system->memoryProtected) << "the window holding the password keeps it from other processes";
+}
+
+TEST_F(AuthorizeTest, TheCommandReachesRootsShellExactlyAsGiven) {
+    scriptAccounts();
+    logIn();
+    auto a = authorize();
+    scriptSudo({});
+    const std::string command = "/usr/bin/renice 0 4242 ; echo \"it's $HOME\"";
+    EXPECT_TRUE(a->DoSudo(command, 6));
+    const std::string marker = markerOf(sh.commands.back());
+    // su's -c text, as /bin/sh reads it, then sudo's sh -c text.
+    const std::string suScript = "/usr/bin/sudo -S -k /bin/sh -c " + fw::ShellQuote(command + " && echo " + marker);
+    EXPECT_EQ(sh.commands.back(), suLine("admin", suScript));
 }
 
 TEST_F(AuthorizeTest, EveryFailureOfTheDialogueGivesFalseWithItsResult) {
@@ -45,14 +71,9 @@ TEST_F(AuthorizeTest, EveryFailureOfTheDialogueGivesFalseWithItsResult) {
     };
     const std::vector<Case> cases = {
         {"wrong password at su", [&] { scriptSudo({}, "stale"); }, ""},
-        {"su missing",
-         [&] { exact("/usr/bin/su -f admin").once().output("sh: 1: /usr/bin/su: not found\r\n").exit(127); }, ""},
+        {"su missing", [&] { nextRun().output("sh: 1: /usr/bin/su: not found\r\n").exit(127); }, ""},
         {"a late su refusal",
-         [&] {
-             suPrompt(exact("/usr/bin/su -f admin").once(), "right")
-                 .after(2000).output("su: Authentication failure\r\n").exit(1);
-         },
-         ""},
+         [&] { suPrompt(nextRun(), "right").after(2000).output("su: Authentication failure\r\n").forever(); }, ""},
         {"sudo refuses the user",
          [&] {
              SudoScript s;
@@ -69,9 +90,16 @@ TEST_F(AuthorizeTest, EveryFailureOfTheDialogueGivesFalseWithItsResult) {
              scriptSudo(s);
          },
          "renice: failed"},
-        {"the shell ends early", [&] { suPrompt(exact("/usr/bin/su -f admin").once(), "right").exit(0); }, ""},
-        {"su prints no prompt and stays silent", [&] { exact("/usr/bin/su -f admin").once().forever(); },
-         "Error:  Shell timed out."},
+        {"the session ends early", [&] { suPrompt(nextRun(), "right").exit(0); }, ""},
+        {"sudo gives up after three tries",
+         [&] {
+             suPrompt(nextRun(), "right")
+                 .prompt("Password:").output("\r\nSorry, try again.\r\n")
+                 .prompt("Password:").output("\r\nSorry, try again.\r\n")
+                 .prompt("Password:").output("\r\nsudo: 3 incorrect password attempts\r\n").exit(1);
+         },
+         "sudo: 3 incorrect password attempts"},
+        {"su prints no prompt and stays silent", [&] { nextRun().forever(); }, "Error:  Shell timed out."},
     };
     auto a = authorize();
     for (const auto& c : cases) {
@@ -88,27 +116,47 @@ TEST_F(AuthorizeTest, EveryFailureOfTheDialogueGivesFalseWithItsResult) {
     }
 }
 
-TEST_F(AuthorizeTest, SudosPromptGetsThePasswordAndExitAndFastSudoThePasswordOnly) {
+TEST_F(AuthorizeTest, SudosPromptGetsThePasswordOnlyAndNothingElseIsTyped) {
     scriptAccounts();
     logIn();
     SudoScript s;
     s.sudoAsks = true;
-    scriptSudo(s);
-    sh.written.clear();
     auto a = authorize();
-    EXPECT_TRUE(a->DoSudo(kRenice, 6));
-    ASSERT_EQ(sh.written.size(), 4u);
-    EXPECT_EQ(sh.written[2], "right");
-    EXPECT_EQ(sh.written[3], "exit");
-    EXPECT_EQ(A::SudoResult(*a).find("Password:"), std::string::npos);
-
-    scriptSudo(s);
-    sh.written.clear();
-    EXPECT_TRUE(a->DoFastSudo(kRenice, 6, 5));
-    EXPECT_EQ(sh.written.size(), 3u);
-    EXPECT_EQ(sh.written.back(), "right");
+    for (bool fast : {false, true}) {
+        scriptSudo(s);
+        sh.written.clear();
+        EXPECT_TRUE(fast ? a->DoFastSudo(kRenice, 6, 5) : a->DoSudo(kRenice, 6));
+        EXPECT_EQ(sh.written, std::vector<std::string>(2, "right")) << "su's, then sudo's";
+        EXPECT_EQ(A::SudoResult(*a).find("Password:"), std::string::npos);
+    }
     // The check's one, then two in each run: every password went as a secret.
     EXPECT_EQ(sh.secrets, std::vector<std::string>(5, "right"));
+}
+
+TEST_F(AuthorizeTest, OnlySusOwnMessageAtTheStartOfALineIsARefusal) {
+    scriptAccounts();
+    logIn();
+    auto a = authorize();
+    struct Case {
+        const char* before; // printed after su took the password
+        bool succeeds;
+    };
+    const std::vector<Case> cases = {
+        {"\r\n", true},
+        // What a host name ending in "su" puts in front of a line, and sudo's
+        // warning about a host name it cannot resolve.
+        {"\r\nann@tsu: ~$ ann@mysudo:~$ \r\n", true},
+        {"\r\nsudo: unable to resolve host tsu: Name or service not known\r\n", true},
+        {"\r\nsu: Authentication failure\r\n", false},
+        {"\r\nSU: Authentication failure\r\n", false},
+    };
+    for (const auto& c : cases) {
+        auto marker = std::make_shared<std::string>();
+        auto& r = suPrompt(nextRun(marker), "right").output(c.before).after(100);
+        // The command runs on all the same: only the refusal itself ends the wait.
+        r.outputFrom([marker] { return *marker + "\r\n"; }).exit(0);
+        EXPECT_EQ(a->DoSudo(kRenice, 6), c.succeeds) << c.before;
+    }
 }
 
 TEST_F(AuthorizeTest, TheTimeOutCountsFromTheLastOutput) {
@@ -117,11 +165,7 @@ TEST_F(AuthorizeTest, TheTimeOutCountsFromTheLastOutput) {
     auto a = authorize();
     // A command that talks every five seconds for twenty seconds.
     auto marker = std::make_shared<std::string>();
-    suPrompt(exact("/usr/bin/su -f admin").once(), "right")
-        .waitLine([marker](const std::string& line) {
-            *marker = markerOf(line);
-            return std::string();
-        })
+    suPrompt(nextRun(marker), "right")
         .after(5000).output("1\r\n").after(5000).output("2\r\n").after(5000).output("3\r\n").after(5000)
         .outputFrom([marker] { return *marker + "\r\n"; })
         .forever();
@@ -145,7 +189,7 @@ TEST_F(AuthorizeTest, TheTimeOutCountsFromTheLastOutput) {
     scriptSudo(slow);
     EXPECT_TRUE(a->DoSudo(kRenice, 0));
     // ...and for a silent su until the shell ends.
-    exact("/usr/bin/su -f admin").once().after(90000).exit(0);
+    nextRun().after(90000).exit(0);
     const int64_t t2 = world.loop->nowMillis();
     EXPECT_FALSE(a->DoSudo(kRenice, 0));
     EXPECT_GE(world.loop->nowMillis() - t2, 90000);
@@ -189,12 +233,12 @@ TEST_F(AuthorizeTest, WithoutCredentialsTheWindowAsksAndCancelRunsNothing) {
     auto a = authorize();
     world.ui->answerButton("Cancel");
     EXPECT_FALSE(a->DoSudo(kRenice, 6));
-    EXPECT_FALSE(ran("/usr/bin/su -f admin"));
+    EXPECT_FALSE(ran("/usr/bin/su"));
     EXPECT_EQ(a->ResetTimer()->Mode(), fw::Timer::ModeOff);
     // Control-period is the cancel button too.
     world.ui->answerKey(fw::Key::CommandPeriod);
     EXPECT_FALSE(a->DoSudo(kRenice, 6));
-    EXPECT_FALSE(ran("/usr/bin/su -f admin"));
+    EXPECT_FALSE(ran("/usr/bin/su"));
 
     // The window named the command that waited; an accepted login runs it.
     std::string details;

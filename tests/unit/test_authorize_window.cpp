@@ -85,17 +85,25 @@ TEST_F(AuthorizeTest, OkAcceptsAnAdministratorByLongOrShortNameAndArmsTheTimer) 
     EXPECT_EQ(A::DetailsCommand(*a), "/usr/bin/other");
 }
 
-TEST_F(AuthorizeTest, ARejectedPairLeavesTheWindowUpForAnotherAttempt) {
+TEST_F(AuthorizeTest, ARejectedPairLeavesTheWindowUpActivatedAgainAndCancelRunsNoSu) {
     scriptAccounts();
     auto a = authorize();
     std::vector<bool> visibleAfter;
+    // What the fields hold once each failure message is dismissed: the
+    // activation ran again, proposing the name and emptying the password.
+    std::vector<std::string> fieldsAfter;
+    auto look = [&](fw::Window& w) {
+        auto& a = static_cast<Authorize&>(w);
+        visibleAfter.push_back(w.Visible());
+        fieldsAfter.push_back(a.Namefield()->Text() + "|" + a.PasswordField()->Text());
+    };
     world.ui->answerWith([](fw::Window& w) {
         auto& a = static_cast<Authorize&>(w);
         a.Namefield()->setText("admin");
         a.PasswordField()->setText("wrong");
     });
     world.ui->answerButton("OK");
-    world.ui->answerWith([&](fw::Window& w) { visibleAfter.push_back(w.Visible()); });
+    world.ui->answerWith(look);
     world.ui->answerWith([](fw::Window& w) {
         auto& a = static_cast<Authorize&>(w);
         a.Namefield()->setText("ann");
@@ -103,15 +111,19 @@ TEST_F(AuthorizeTest, ARejectedPairLeavesTheWindowUpForAnotherAttempt) {
     });
     world.ui->answerType("annpw", "PasswordField");
     world.ui->answerKey(fw::Key::Return);
+    world.ui->answerWith(look);
     world.ui->answerButton("Cancel");
     EXPECT_FALSE(a->SetSudo("/usr/bin/renice"));
-    EXPECT_EQ(visibleAfter, std::vector<bool>{true});
+    EXPECT_EQ(visibleAfter, (std::vector<bool>{true, true}));
+    EXPECT_EQ(fieldsAfter, (std::vector<std::string>{"Ada Admin|", "Ada Admin|"}));
     EXPECT_EQ(world.ui->messages, (std::vector<std::string>{"Login incorrect.", "Authentication incorrect."}));
     EXPECT_EQ(a->GetUser(), "*");
     EXPECT_EQ(a->GetPassword(), "*");
     EXPECT_EQ(a->Namefield()->Text(), "");
     EXPECT_EQ(a->PasswordField()->Text(), "");
     EXPECT_FALSE(a->Visible());
+    // The rejected pairs were never held: Cancel asks no su to forget them.
+    for (const auto& c : sh.commands) EXPECT_EQ(c.find("sudo -k"), std::string::npos) << c;
 }
 
 TEST_F(AuthorizeTest, QuittingWithCredentialsHeldRunsTheCleanUpAndNeverRefuses) {

@@ -31,27 +31,25 @@ struct MonitorWorld : AppWorld {
     }
 
     // The authorisation window holds an administrator's credentials, and su
-    // takes the password, then the sudo line, and ends: each privileged run
-    // leaves its command in the lines written to the shell.
+    // takes the password and ends: each privileged run leaves its command in
+    // su's command line.
     void holdCredentials() {
         auto auth = Authorize::Instance();
         AuthorizeTestAccess::LoginName(*auth) = "admin";
         AuthorizeTestAccess::Password(*auth) = "right";
         auth->Ready = true;
-        world.shell->on("/usr/bin/su -f admin")
+        world.shell->on("/usr/bin/su ")
             .echo(false)
             .output("Password:")
             .waitLine([](const std::string&) { return std::string("\r\n"); })
             .echo(true)
-            .output("admin$ ")
-            .waitLine()
             .exit(0);
     }
     // The commands run as root, in order.
     Strings rootCommands() const {
-        const std::string sudo = "/usr/bin/sudo /bin/sh -c \"";
+        const std::string sudo = "/usr/bin/su -f -s /bin/sh -c '/usr/bin/sudo -S -k /bin/sh -c '\\''";
         Strings out;
-        for (const auto& line : world.shell->written)
+        for (const auto& line : world.shell->commands)
             if (line.rfind(sudo, 0) == 0) out.push_back(line.substr(sudo.size(), line.find(" && echo") - sudo.size()));
         return out;
     }
