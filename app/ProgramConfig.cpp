@@ -1,5 +1,7 @@
 #include "app/ProgramConfig.h"
 
+#include "app/App.h"
+
 const ProgramConfig& ProgramConfig::Application() {
     static const ProgramConfig config{.processName = kApplicationProcessName,
                                       .isEngine = false,
@@ -8,7 +10,9 @@ const ProgramConfig& ProgramConfig::Application() {
                                       .reportsActivity = true,
                                       .watchesApplication = false,
                                       .alwaysSuspends = false,
-                                      .quitsOnUnhandledException = false};
+                                      .quitsOnUnhandledException = false,
+                                      .showsAuthorizePicture = true,
+                                      .deletesRejectedKeychainLogin = true};
     return config;
 }
 
@@ -20,6 +24,13 @@ const ProgramConfig& ProgramConfig::Engine() {
                                       .reportsActivity = false,
                                       .watchesApplication = true,
                                       .alwaysSuspends = true,
-                                      .quitsOnUnhandledException = true};
+                                      .quitsOnUnhandledException = true,
+                                      .showsAuthorizePicture = false,
+                                      .deletesRejectedKeychainLogin = false};
     return config;
+}
+
+const ProgramConfig& ProgramConfig::Running() {
+    auto* app = dynamic_cast<App*>(fw::Application::current());
+    return app ? app->program() : Application();
 }

@@ -27,9 +27,17 @@ struct ProgramConfig {
     // sequence, which resumes every process: an engine left running without
     // its timer would keep applications stopped.
     bool quitsOnUnhandledException;
+    // The authorisation window shows the 32x32 product picture.
+    bool showsAuthorizePicture;
+    // A login kept in the keychain that the administrator check rejects is
+    // deleted, so that the next start asks again.
+    bool deletesRejectedKeychainLogin;
 
     static const ProgramConfig& Application();
     static const ProgramConfig& Engine();
+    // The configuration of the application object in force; the
+    // application's when there is none.
+    static const ProgramConfig& Running();
 };
 
 // Process names the two programs go by.

@@ -1,9 +1,11 @@
 // Velloran: the application object with its menu bar on the Qt windows, then
 // the open event and the event loop until the application quits.
 #include "app/App.h"
+#include "platform/linux/LinuxServices.h"
 #include "platform/qt/QtServices.h"
 
 int main(int argc, char** argv) {
+    fw::linux_backend::raiseOpenFileLimit();
     fw::qt_backend::QtSession session(argc, argv, "Velloran");
     auto app = App::_NewAppInstance();
     // One Velloran per user and display: a second start shows the running
@@ -11,5 +13,5 @@ int main(int argc, char** argv) {
     if (!app->ClaimSingleInstance(kApplicationProcessName)) return 0;
     app->_ApplicationAddMenuHandlers();
     app->Run();
-    return 0;
+    return app->exitStatus(); // non-zero when the start-up failed
 }

@@ -102,7 +102,7 @@ void Authorize::_CreateControls0() {
     auto canvas = addControl<fw::Canvas>("Canvas1");
     canvas->setBounds(20, 14, 32, 32);
     canvas->setAcceptFocus(false);
-    canvas->setBackdrop(BundlePicture("Velloran32"));
+    if (ProgramConfig::Running().showsAuthorizePicture) canvas->setBackdrop(BundlePicture("Velloran32"));
     canvas->onPaint = [this](fw::Graphics& g) { Canvas1_Paint(g); };
 
     auto details = label("StaticText4", 46, 141, 60, "Details", fw::Label::AlignLeft);

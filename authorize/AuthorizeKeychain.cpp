@@ -2,6 +2,7 @@
 // next: one generic-password item of the service, its account and password
 // data both envelopes. A keychain that fails never stops the start-up.
 #include "authorize/Authorize.h"
+#include "app/ProgramConfig.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
 
@@ -62,7 +63,9 @@ bool Authorize::KeyChainRetrieveCredentials(const std::string& service,
         const bool ok = DoLogin(user, zDoDecryptCredentials(data), false);
         // Only a pair the check rejected goes: not one that met a time-out
         // or missing commands.
-        if (!ok && (lastCheckCode_ == kLoginIncorrect || lastCheckCode_ == kNotAdmin)) found->Delete();
+        if (!ok && (lastCheckCode_ == kLoginIncorrect || lastCheckCode_ == kNotAdmin) &&
+            ProgramConfig::Running().deletesRejectedKeychainLogin)
+            found->Delete();
         return ok;
     } catch (const fw::RuntimeException&) {
         return false;

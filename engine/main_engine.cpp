@@ -9,6 +9,7 @@
 #include "platform/linux/LinuxServices.h"
 
 int main() {
+    fw::linux_backend::raiseOpenFileLimit();
     // No HTTP: the update check is a menu command, and the engine shows no
     // menu; leaving libcurl out keeps its resident memory small.
     fw::installServices(fw::linux_backend::makeLinuxServicesWithoutHttp());

@@ -1,10 +1,13 @@
 #include "platform/Application.h"
 
 #include <algorithm>
+#include <cerrno> // program_invocation_short_name
+#include <cstdio>
 #include <vector>
 
 #include "platform/DesktopBackend.h"
 #include "platform/EventLoop.h"
+#include "platform/Exceptions.h"
 #include "platform/Services.h"
 #include "platform/SystemBackend.h"
 #include "platform/UiBackend.h"
@@ -50,7 +53,31 @@ Application* Application::current() { return currentApp; }
 
 void Application::Run() {
     installOwnQuit(this, alive_); // the services may have come after this object
-    EventLoop::dispatch("Open of the application", [this] { Open(); });
+    bool failed = false;
+    std::string why;
+    EventLoop::dispatch("Open of the application", [&] {
+        try {
+            Open();
+        } catch (const HarnessFailure&) {
+            throw;
+        } catch (const std::exception& e) {
+            failed = true;
+            why = e.what();
+            throw;
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    });
+    // A program whose start-up broke off would run on with no window and
+    // half its state: it says so and ends through its close sequence.
+    if (failed) {
+        const std::string line = std::string(program_invocation_short_name) + ": start-up failed" +
+                                 (why.empty() ? std::string() : ": " + why) + "; quitting";
+        consoleLine(line);
+        std::fprintf(stderr, "%s\n", line.c_str());
+        Quit(1);
+    }
     if (!quit_) eventLoop().run();
 }
 

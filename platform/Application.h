@@ -61,7 +61,9 @@ public:
     std::function<void()> onDeactivate;
     std::function<void(const std::string&, const std::string&)> onUnhandledException;
 
-    // Start-up's last step: the Open event, then the main event loop until quit.
+    // Start-up's last step: the Open event, then the main event loop until
+    // quit. An Open that raises ends the program: a line on the console and
+    // standard error, then Quit(1).
     void Run();
 
     // Makes this the one running copy of the program (role) for its user and

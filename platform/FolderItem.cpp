@@ -157,6 +157,11 @@ bool FolderItem::Directory() const {
     return ::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool FolderItem::RegularFile() const {
+    struct stat st;
+    return ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool FolderItem::Visible() const { return Name().empty() || Name()[0] != '.'; }
 
 void FolderItem::CreateAsFolder() const {

@@ -28,6 +28,8 @@ public:
 
     bool Exists() const;
     bool Directory() const;
+    // A regular file, here or where a symbolic link leads.
+    bool RegularFile() const;
 
     // Creates the folder (mode 0700); one that already exists is no failure.
     void CreateAsFolder() const;

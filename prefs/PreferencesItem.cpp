@@ -111,7 +111,7 @@ void PreferencesItem::openApplicationSupportPrefFile(const std::string& subFolde
     }
 }
 
-void PreferencesItem::readPrefFile() {
+bool PreferencesItem::readPrefFile() {
     MacType = prefFile->MacType();
     MacCreator = prefFile->MacCreator();
     invisible = !prefFile->Visible();
@@ -122,9 +122,10 @@ void PreferencesItem::readPrefFile() {
         bytes = prefFile->ReadRegularFile(kMaxFileBytes);
     } catch (...) {
         keepUnreadable_ = true;
-        return;
+        return false;
     }
     readEntries(bytes);
+    return true;
 }
 
 void PreferencesItem::readEntries(const std::string& bytes) {
@@ -152,6 +153,14 @@ bool PreferencesItem::keepUnreadableAside() {
         if (!prefFile->Exists()) {
             keepUnreadable_ = false;
             return true;
+        }
+        // A folder, a FIFO, a device or a dead link is nobody's lost settings
+        // file: moved aside, a folder would take its contents along (on Linux
+        // the program's own settings folder can stand at this path).
+        if (!prefFile->RegularFile()) {
+            fw::consoleLine("Preferences not saved: " + prefFile->NativePath() +
+                            " is not a regular file; it is left in place");
+            return false;
         }
         const fw::FolderItem kept = prefFile->MoveAsideUnreadable();
         keepUnreadable_ = false;

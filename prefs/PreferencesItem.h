@@ -94,11 +94,13 @@ protected:
     int find(const std::string& name) const;
 
 private:
-    // Takes the file's codes and reads its entries into the store; prefFile is set.
-    void readPrefFile();
-    // Renames the file that could not be read to "<name>.unreadable.N", the
-    // first N free, and says so on the console. False, after a console line,
-    // when that fails: the save must then be refused.
+    // Takes the file's codes and reads its entries into the store; prefFile
+    // is set. False when the file could not be read.
+    bool readPrefFile();
+    // Renames the regular file that could not be read to
+    // "<name>.unreadable.N", the first N free, and says so on the console.
+    // Anything else there stays in place. False, after a console line, when
+    // the item stays: the save must then be refused.
     bool keepUnreadableAside();
     // The file existed but could not be read: before the first write of this
     // run it is kept aside instead of being replaced.

@@ -153,7 +153,8 @@ void PreferencesItem::InitPrefFile(const std::string& fileName) {
             prefFile->CreateEmptyFile();
             prefFile->setMacType("pref");
         }
-        readPrefFile();
+        // A file that could not be read keeps its lock file, as any failed step does.
+        if (!readPrefFile()) return;
         lock.Delete();
     } catch (...) {
         // Reported nowhere: the store keeps what it has and answers defaults.

@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -42,6 +43,15 @@ int openProcess(pid_t pid) {
     (void)pid;
     return -1;
 #endif
+}
+
+// How many process descriptors the desktop keeps: a quarter of the
+// descriptors the process may open, so that hundreds of windowed processes
+// never starve its pipes, sockets and files; beyond it facts come from /proc.
+size_t keptDescriptorLimit() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 4096;
+    return std::min<size_t>(size_t(lim.rlim_cur) / 4, 4096);
 }
 
 std::string currentHost() {
@@ -93,6 +103,7 @@ struct LinuxDesktop::Impl {
         std::string path; // the executable; empty when unreadable
     };
     std::unordered_map<pid_t, ProcInfo> procs;
+    size_t maxKept = keptDescriptorLimit();
     bool xres = false; // the server tells which process owns a client
     int wmRuns = -1;   // per walk: whether a window manager runs; -1 until asked
     // The last walk's windows and the active window, kept while no event came:
@@ -229,7 +240,7 @@ struct LinuxDesktop::Impl {
         ProcInfo p;
         // The descriptor first: what is read after it is of this very process
         // unless the process ended in between, which the descriptor then tells.
-        p.pidfd = openProcess(pid);
+        if (procs.size() < maxKept) p.pidfd = openProcess(pid);
         auto owner = procfs::ownerOf(pid);
         if (owner) {
             p.uid = *owner;

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxServices.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -21,6 +22,13 @@ std::string runningBundlePath() {
     if (dir.size() > macos.size() && dir.compare(dir.size() - macos.size(), macos.size(), macos) == 0)
         return dir.substr(0, dir.size() - macos.size());
     return {};
+}
+
+void raiseOpenFileLimit() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur >= lim.rlim_max) return;
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &lim); // on failure the old limit stands
 }
 
 std::string partsFolderPath() {

@@ -15,6 +15,11 @@ std::string runningBundlePath();
 // stand-ins (the build's when the program runs from no bundle).
 std::string partsFolderPath();
 
+// Raises the soft limit of open descriptors to the hard one: the desktop
+// keeps a descriptor per windowed process, and a default soft limit of 1024
+// is soon met on a busy desktop. Called first thing by the programs.
+void raiseOpenFileLimit();
+
 // Builds the Linux services (the console's user interface, windows without
 // peers); the programs install them at start-up.
 Services makeLinuxServices();

@@ -210,8 +210,12 @@ bool waitUntil(Pred pred, std::chrono::milliseconds limit) {
 // current environment, killed (with what it started) when this goes.
 class VelloranProcess {
 public:
-    explicit VelloranProcess(const std::string& display) : display_(display) {
-        pid_ = spawnOnDisplay({velloranExecutable()}, display);
+    // limits: shell commands run first in the process that then becomes
+    // Velloran (its ulimit settings); none when empty.
+    explicit VelloranProcess(const std::string& display, const std::string& limits = {}) : display_(display) {
+        pid_ = limits.empty()
+                   ? spawnOnDisplay({velloranExecutable()}, display)
+                   : spawnOnDisplay({"/bin/sh", "-c", limits + " && exec \"$0\"", velloranExecutable()}, display);
     }
     ~VelloranProcess() {
         if (pid_ > 0 && !exited_) {

@@ -181,3 +181,54 @@ void clickAt(int x, int y, int button) {
     XTestFakeButtonEvent(d, unsigned(button), False, 30);
     XFlush(d);
 }
+
+NormalHints normalHintsOf(unsigned long window) {
+    NormalHints out;
+    XSizeHints* h = XAllocSizeHints();
+    long supplied = 0;
+    if (h && XGetWMNormalHints(display(), window, h, &supplied)) {
+        if (h->flags & PMinSize) {
+            out.minWidth = h->min_width;
+            out.minHeight = h->min_height;
+        }
+        if (h->flags & PMaxSize) {
+            out.maxWidth = h->max_width;
+            out.maxHeight = h->max_height;
+        }
+    }
+    if (h) XFree(h);
+    return out;
+}
+
+namespace {
+std::vector<unsigned long> longsOf(unsigned long window, const char* name, Atom kind) {
+    Display* d = display();
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(d, window, XInternAtom(d, name, False), 0, 64, False, kind, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32) {
+        auto* v = reinterpret_cast<unsigned long*>(data);
+        out.assign(v, v + count);
+    }
+    if (data) XFree(data);
+    return out;
+}
+} // namespace
+
+std::vector<unsigned long> motifHintsOf(unsigned long window) {
+    return longsOf(window, "_MOTIF_WM_HINTS", AnyPropertyType);
+}
+
+std::vector<std::string> allowedActionsOf(unsigned long window) {
+    std::vector<std::string> out;
+    for (unsigned long atom : longsOf(window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM))
+        if (char* name = XGetAtomName(display(), Atom(atom))) {
+            out.emplace_back(name);
+            XFree(name);
+        }
+    return out;
+}

@@ -26,3 +26,15 @@ bool windowExists(unsigned long window);
 void centreOf(unsigned long window, int& x, int& y);
 // A click of the mouse button at a root position, as a user makes it (XTest).
 void clickAt(int x, int y, int button);
+
+// The window's WM_NORMAL_HINTS as the server holds them; -1 for a size the
+// hints leave out.
+struct NormalHints {
+    int minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
+};
+NormalHints normalHintsOf(unsigned long window);
+// The window's _MOTIF_WM_HINTS (flags, functions, decorations, ...); empty when absent.
+std::vector<unsigned long> motifHintsOf(unsigned long window);
+// The names of the actions the window manager allows on the window
+// (_NET_WM_ALLOWED_ACTIONS).
+std::vector<std::string> allowedActionsOf(unsigned long window);

@@ -63,6 +63,18 @@ TEST_F(AuthorizeKeychainTest, StaleCredentialsAreRemovedAskedForAndStoredAnew) {
     EXPECT_TRUE(kc.items.empty());
 }
 
+TEST_F(AuthorizeKeychainTest, TheEngineKeepsAStoredLoginTheCheckRejects) {
+    App engine(ProgramConfig::Engine());
+    // A wrong password, and a user who is no administrator.
+    for (const auto& [user, password] : Pairs{{"admin", "old password"}, {"ann", "annpw"}}) {
+        kc.items.clear();
+        storeItem(user, password);
+        EXPECT_FALSE(authorize()->KeyChainRetrieveCredentials(kService, fw::KeychainManagerMBS::Default())) << user;
+        EXPECT_FALSE(authorize()->Ready);
+        EXPECT_EQ(stored(), (Pairs{{user, password}}));
+    }
+}
+
 TEST_F(AuthorizeKeychainTest, OnlyARejectedPairLosesItsItem) {
     // su times out (code 2): the item stays.
     exact(suLine("mute", "exit")).forever();

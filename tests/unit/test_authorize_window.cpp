@@ -34,6 +34,16 @@ TEST_F(AuthorizeTest, TheWindowIsBuiltHiddenAsItsFormSays) {
     EXPECT_EQ(a->GetUser(), "");
 }
 
+TEST_F(AuthorizeTest, TheEnginesWindowHasTheSameFormWithoutItsPicture) {
+    App engine(ProgramConfig::Engine());
+    auto a = authorize();
+    EXPECT_EQ(a->Canvas1()->Backdrop(), nullptr);
+    EXPECT_EQ(std::vector<int>({a->Canvas1()->Left(), a->Canvas1()->Top(), a->Canvas1()->Width(), a->Canvas1()->Height()}),
+              std::vector<int>({20, 14, 32, 32}));
+    EXPECT_EQ(a->controls().size(), 12u);
+    EXPECT_TRUE(a->OkayButton()->Default());
+}
+
 TEST_F(AuthorizeTest, TheDetailsNameTheOwnProcessAndTheCommandAndTheLabelSwitchesThem) {
     world.desktop->setOwnName("Velloran");
     auto a = authorize();

@@ -343,9 +343,13 @@ TEST_F(Preferences, CrashDuringWriteLeavesTheOldFileWhole) {
 }
 
 TEST_F(Preferences, UnreadableFileIsKeptBesideBeforeTheFirstWrite) {
-    // A folder where the file should be: it exists, but reading it fails.
-    fs::create_directories(file());
-    writeFile(file() + "/inside", "precious");
+    // Too large to be read: a regular file, but no settings file.
+    const auto makeUnreadable = [&] {
+        writeFile(file(), "");
+        fs::resize_file(file(), PreferencesItem::kMaxFileBytes + 1);
+    };
+    fs::create_directories(folder());
+    makeUnreadable();
     auto p = open();
     EXPECT_TRUE(p->prefNames.empty());
     ASSERT_TRUE(p->prefFile);
@@ -353,7 +357,7 @@ TEST_F(Preferences, UnreadableFileIsKeptBesideBeforeTheFirstWrite) {
 
     p->SetPrefString("k", "v");
     p->WritePrefFile();
-    EXPECT_EQ(readFile(file() + ".unreadable.1/inside"), "precious");
+    EXPECT_EQ(fs::file_size(file() + ".unreadable.1"), PreferencesItem::kMaxFileBytes + 1);
     ASSERT_EQ(world.system->consoleLines.size(), 1u);
     EXPECT_NE(world.system->consoleLines[0].find(file() + ".unreadable.1"), std::string::npos);
     EXPECT_EQ(open()->GetPrefString("k", ""), "v");
@@ -364,14 +368,32 @@ TEST_F(Preferences, UnreadableFileIsKeptBesideBeforeTheFirstWrite) {
     EXPECT_EQ(world.system->consoleLines.size(), 1u);
 
     // Another run meets another unreadable file: the first copy stays.
-    fs::remove(file());
-    fs::create_directories(file());
-    writeFile(file() + "/inside", "second");
+    makeUnreadable();
     auto again = open();
     again->WritePrefFile();
-    EXPECT_EQ(readFile(file() + ".unreadable.1/inside"), "precious");
-    EXPECT_EQ(readFile(file() + ".unreadable.2/inside"), "second");
+    EXPECT_EQ(fs::file_size(file() + ".unreadable.1"), PreferencesItem::kMaxFileBytes + 1);
+    EXPECT_EQ(fs::file_size(file() + ".unreadable.2"), PreferencesItem::kMaxFileBytes + 1);
     EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"Velloran", "Velloran.unreadable.1", "Velloran.unreadable.2"}));
+}
+
+TEST_F(Preferences, AFolderAtThePathIsNeverMovedAsideAndEverySaveIsRefusedAloud) {
+    fs::create_directories(file());
+    writeFile(file() + "/inside", "precious");
+    auto p = open();
+    ASSERT_TRUE(p->prefFile);
+    p->SetPrefString("k", "v");
+    p->WritePrefFile();
+    p->WritePrefFile();
+    EXPECT_EQ(readFile(file() + "/inside"), "precious");
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"Velloran"}));
+    ASSERT_EQ(world.system->consoleLines.size(), 2u);
+    EXPECT_NE(world.system->consoleLines[0].find("not saved"), std::string::npos) << world.system->consoleLines[0];
+    EXPECT_NE(world.system->consoleLines[0].find(file()), std::string::npos);
+
+    // Once the folder has gone, the store's entries are saved as usual.
+    fs::remove_all(file());
+    p->WritePrefFile();
+    EXPECT_EQ(open()->GetPrefString("k", ""), "v");
 }
 
 TEST_F(Preferences, ASaveIsRefusedAloudWhileTheUnreadableFileCannotBeKept) {
@@ -402,17 +424,19 @@ TEST_F(Preferences, OnlyARegularFileOfAtMost16MiBIsRead) {
     struct Case {
         const char* what;
         std::function<void(const std::string&)> make;
+        bool keptAside; // else the save is refused and the item stays
     };
     const Case cases[] = {
         // Opened for reading, a FIFO would wait for a writer for ever.
-        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, false},
         // Read to its end, a device would never end.
-        {"link to a device", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+        {"link to a device", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }, false},
         {"file over 16 MiB",
          [](const std::string& path) {
              writeFile(path, "");
              fs::resize_file(path, PreferencesItem::kMaxFileBytes + 1);
-         }},
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -435,12 +459,19 @@ TEST_F(Preferences, OnlyARegularFileOfAtMost16MiBIsRead) {
         unblock.join();
         EXPECT_FALSE(hadToUnblock) << "opening waited";
         EXPECT_TRUE(p->prefNames.empty());
-        // The first save puts it aside instead of writing into it.
+        // The first save puts a regular file aside instead of writing into
+        // it; anything else stays where it is, unwritten.
+        const auto type = fs::symlink_status(file()).type();
         p->SetPrefString("k", "v");
         p->WritePrefFile();
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
-        EXPECT_TRUE(fs::exists(fs::symlink_status(file() + ".unreadable.1")));
-        EXPECT_EQ(open()->GetPrefString("k", ""), "v");
+        if (c.keptAside) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+            EXPECT_TRUE(fs::exists(fs::symlink_status(file() + ".unreadable.1")));
+            EXPECT_EQ(open()->GetPrefString("k", ""), "v");
+        } else {
+            EXPECT_EQ(fs::symlink_status(file()).type(), type);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file() + ".unreadable.1")));
+        }
     }
     // 16 MiB exactly is still a preferences file: one long name, read whole.
     fs::remove_all(folder());

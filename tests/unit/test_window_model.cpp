@@ -494,6 +494,25 @@ TEST_F(WindowModel, TheApplicationOpensRunsUntilQuitAndHearsItsActivation) {
     EXPECT_TRUE(app.hasQuit());
 }
 
+TEST_F(WindowModel, AStartUpThatRaisesEndsTheProgramThroughItsCloseSequenceWithStatusOne) {
+    fw::Application app;
+    std::vector<std::string> events;
+    std::shared_ptr<TestWindow> w;
+    app.onOpen = [&] {
+        w = fw::Window::create<TestWindow>();
+        throw fw::IOException("pipe: Too many open files", EMFILE);
+    };
+    app.onClose = [&] { events.push_back("close"); };
+    app.Run(); // returns: nothing is left waiting for the user
+    EXPECT_TRUE(app.hasQuit());
+    EXPECT_EQ(app.exitStatus(), 1);
+    EXPECT_TRUE(w->isClosed());
+    EXPECT_EQ(events, (std::vector<std::string>{"close"}));
+    ASSERT_FALSE(world.system->consoleLines.empty());
+    EXPECT_NE(world.system->consoleLines.back().find("start-up failed: pipe: Too many open files"), std::string::npos)
+        << world.system->consoleLines.back();
+}
+
 TEST_F(WindowModel, QuitWaitsForANestedPumpToEnd) {
     fw::Application app;
     auto w = fw::Window::create<TestWindow>();
