@@ -205,9 +205,9 @@ std::string numberAt(const std::string& text, size_t at, bool sign) {
 }
 
 // "/usr/bin/renice P PID" -> the system's renice for the process, then for
-// each of its threads (Linux keeps a nice value per thread). No "$" in it: the
-// line passes through a shell inside double quotes first. A thread that ends
-// meanwhile is no failure.
+// each of its threads (Linux keeps a nice value per thread). The line passes
+// through a shell inside double quotes first: a "$" in it is escaped. A thread
+// that ends meanwhile is no failure.
 std::string reniceEveryThread(const std::string& text) {
     const std::string renice = "/usr/bin/renice";
     std::string out = text;
@@ -221,9 +221,22 @@ std::string reniceEveryThread(const std::string& text) {
         const std::string pid = numberAt(out, p + 1, false);
         if (pid.empty()) continue;
         p += 1 + pid.size();
-        const std::string loop = renice + " " + value + " -p " + pid + " && { /bin/ls /proc/" + pid +
-                                 "/task | /usr/bin/xargs -n 1 " + renice + " " + value +
-                                 " -p >/dev/null 2>&1 || :; }";
+        // More process ids may follow ("renice 0 12 34"): every thread of
+        // each (the first thread's id is the process's), in one renice.
+        std::string more;
+        while (p < out.size() && out[p] == ' ') {
+            const std::string next = numberAt(out, p + 1, false);
+            if (next.empty()) break;
+            more += " " + next;
+            p += 1 + next.size();
+        }
+        // "\$" stands for the inner shell's "$": the outer one only takes
+        // the backslash away.
+        const std::string loop =
+            more.empty() ? renice + " " + value + " -p " + pid + " && { /bin/ls /proc/" + pid +
+                               "/task | /usr/bin/xargs -n 1 " + renice + " " + value + " -p >/dev/null 2>&1 || :; }"
+                         : "for t in " + pid + more + " ; do /bin/ls /proc/\\$t/task 2>/dev/null ; done | /usr/bin/xargs " +
+                               renice + " " + value + " -p >/dev/null 2>&1 || :";
         out.replace(at, p - at, loop);
         at += loop.size() - 1;
     }

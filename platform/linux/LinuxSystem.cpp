@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxSystem.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <pwd.h>
 #include <syslog.h>
 #include <time.h>
@@ -40,6 +41,8 @@ LinuxSystem::LinuxSystem() : ident_(executableDisplayName()) {
 }
 
 LinuxSystem::~LinuxSystem() {
+    for (auto& [pid, fd] : launched_)
+        if (fd >= 0) ::close(fd);
     ::closelog();
     if (time_) ::freelocale(time_);
 }
@@ -141,9 +144,27 @@ std::string LinuxSystem::bundleResourcesPath() {
     return bundle.empty() ? std::string(VELLORAN_RESOURCES_DIR) : bundle + "/Contents/Resources";
 }
 
-void LinuxSystem::launch(const std::string& executablePath, bool) {
-    if (const int err = launchDetached({executablePath}))
+int32_t LinuxSystem::launch(const std::string& executablePath, bool) {
+    pid_t pid = 0;
+    int pidfd = -1;
+    if (const int err = launchDetached({executablePath}, &pid, &pidfd))
         throw IOException("cannot launch " + executablePath + ": " + std::strerror(err), err);
+    if (auto old = launched_.find(pid); old != launched_.end()) ::close(old->second);
+    launched_[pid] = pidfd;
+    return pid;
+}
+
+bool LinuxSystem::launchedRunning(int32_t pid) {
+    auto it = launched_.find(pid);
+    if (it == launched_.end()) return false;
+    if (it->second >= 0) {
+        pollfd p{it->second, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 0) return true;
+        ::close(it->second);
+    }
+    // No pidfd: the program ended before it could be opened.
+    launched_.erase(it);
+    return false;
 }
 
 } // namespace fw::linux_backend
