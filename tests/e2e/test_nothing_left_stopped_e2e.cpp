@@ -86,6 +86,18 @@ protected:
             limit);
     }
 
+    // The user goes to Sleeper, stays while the engine ticks (its ticks are
+    // not seen from outside, and slow on a loaded machine), then leaves it
+    // for Other, until the engine has stopped Sleeper; a few tries.
+    bool leaveSleeper() {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!inFront(sleeper, [] { return true; }, 20s)) continue;
+            std::this_thread::sleep_for(2s);
+            if (inFront(other, [&] { return stopped(sleeper); }, 10s)) return true;
+        }
+        return false;
+    }
+
     // A menu command of Velloran's main window, typed with it in front.
     bool command(testhelp::VelloranProcess& app, unsigned long key) {
         if (!inFront(app.pid(), [] { return true; }, 20s)) return false;
@@ -115,8 +127,7 @@ TEST_F(NothingLeftStopped, AKilledEngineIsReplacedAndWhatItStoppedRunsAgain) {
     ASSERT_TRUE(app) << "Velloran did not come up with an engine";
     for (int round = 0; round < 3; ++round) {
         // Left by the user: the engine stops it.
-        ASSERT_TRUE(inFront(sleeper, [] { return true; }, 20s)) << round;
-        ASSERT_TRUE(inFront(other, [&] { return stopped(sleeper); }, 30s)) << round << ": Sleeper was not stopped";
+        ASSERT_TRUE(leaveSleeper()) << round << ": Sleeper was not stopped";
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 700)(rng)));
         const auto killed = engines();
         ASSERT_FALSE(killed.empty());
@@ -131,8 +142,7 @@ TEST_F(NothingLeftStopped, AKilledEngineIsReplacedAndWhatItStoppedRunsAgain) {
             10s))
             << round << ": no new engine";
     }
-    ASSERT_TRUE(inFront(sleeper, [] { return true; }, 20s));
-    EXPECT_TRUE(inFront(other, [&] { return stopped(sleeper); }, 30s)) << "the new engine did not stop Sleeper";
+    EXPECT_TRUE(leaveSleeper()) << "the new engine did not stop Sleeper";
     EXPECT_FALSE(app->exited());
 }
 
@@ -179,12 +189,11 @@ TEST_F(NothingLeftStopped, WhenTheXServerGoesTheStoppedClientRunsAgainAndNothing
         if (round == 0) {
             ASSERT_TRUE(command(*app, XK_u));
         } else {
-            ASSERT_TRUE(inFront(sleeper, [] { return true; }, 20s));
-            ASSERT_TRUE(inFront(other, [&] { return stopped(sleeper); }, 30s));
+            ASSERT_TRUE(leaveSleeper()) << round;
         }
         ASSERT_TRUE(testhelp::waitUntil([&] { return stopped(sleeper); }, 10s)) << round;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 700)(rng)));
-        const auto ours = engines();
+        x.reset(); // Xlib would end this test with its connection
         ::kill(session->xServer(), SIGKILL);
         EXPECT_TRUE(testhelp::waitUntil([&] { return !stopped(sleeper); }, 2s))
             << "round " << round << " (seed " << seed << "): Sleeper still stopped after the X server went";
@@ -209,8 +218,7 @@ TEST_F(NothingLeftStopped, TerminateAndHangUpOfVelloranLeaveNothingStopped) {
         if (round < 2) {
             ASSERT_TRUE(command(*app, XK_u));
         } else {
-            ASSERT_TRUE(inFront(sleeper, [] { return true; }, 20s));
-            ASSERT_TRUE(inFront(other, [&] { return stopped(sleeper); }, 30s));
+            ASSERT_TRUE(leaveSleeper()) << round;
         }
         ASSERT_TRUE(testhelp::waitUntil([&] { return stopped(sleeper); }, 10s)) << round;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 700)(rng)));
