@@ -222,7 +222,9 @@ std::string reniceEveryThread(const std::string& text) {
         if (pid.empty()) continue;
         p += 1 + pid.size();
         // More process ids may follow ("renice 0 12 34"): every thread of
-        // each (the first thread's id is the process's), in one renice.
+        // each (the first thread's id is the process's), in one renice; the
+        // threads are listed by the shell's own cd and echo, no program a
+        // process.
         std::string more;
         while (p < out.size() && out[p] == ' ') {
             const std::string next = numberAt(out, p + 1, false);
@@ -235,8 +237,8 @@ std::string reniceEveryThread(const std::string& text) {
         const std::string loop =
             more.empty() ? renice + " " + value + " -p " + pid + " && { /bin/ls /proc/" + pid +
                                "/task | /usr/bin/xargs -n 1 " + renice + " " + value + " -p >/dev/null 2>&1 || :; }"
-                         : "for t in " + pid + more + " ; do /bin/ls /proc/\\$t/task 2>/dev/null ; done | /usr/bin/xargs " +
-                               renice + " " + value + " -p >/dev/null 2>&1 || :";
+                         : "for t in " + pid + more + " ; do cd /proc/\\$t/task 2>/dev/null && echo * ; done | " +
+                               "/usr/bin/xargs " + renice + " " + value + " -p >/dev/null 2>&1 || :";
         out.replace(at, p - at, loop);
         at += loop.size() - 1;
     }

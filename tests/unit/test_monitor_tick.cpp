@@ -30,23 +30,6 @@ struct MonitorWorld : AppWorld {
         holdCredentials();
     }
 
-    // The authorisation window holds an administrator's credentials, and su
-    // takes the password, then the sudo line, and ends: each privileged run
-    // leaves its command in the lines written to the shell.
-    void holdCredentials() {
-        auto auth = Authorize::Instance();
-        AuthorizeTestAccess::LoginName(*auth) = "admin";
-        AuthorizeTestAccess::Password(*auth) = "right";
-        auth->Ready = true;
-        world.shell->on("/usr/bin/su -f admin")
-            .echo(false)
-            .output("Password:")
-            .waitLine([](const std::string&) { return std::string("\r\n"); })
-            .echo(true)
-            .output("admin$ ")
-            .waitLine()
-            .exit(0);
-    }
     // The commands run as root, in order.
     Strings rootCommands() const {
         const std::string sudo = "/usr/bin/sudo /bin/sh -c \"";

@@ -36,22 +36,6 @@ protected:
         fw::Shell shell;
         shell.Execute(line);
     }
-    // Credentials held; su takes the password, then the sudo line, and ends.
-    void holdCredentials() {
-        auto auth = Authorize::Instance();
-        AuthorizeTestAccess::LoginName(*auth) = "admin";
-        AuthorizeTestAccess::Password(*auth) = "right";
-        auth->Ready = true;
-        world.shell->on("/usr/bin/su -f admin")
-            .echo(false)
-            .output("Password:")
-            .waitLine([](const std::string&) { return std::string("\r\n"); })
-            .echo(true)
-            .output("admin$ ")
-            .waitLine()
-            .exit(0);
-        app->appStoreMode = App::FullMode;
-    }
 };
 
 } // namespace
@@ -197,6 +181,7 @@ TEST_F(StoppedGuard, TheQuitResumesEveryoneThenRestoresPrioritiesInOnePrivileged
     const int32_t mail = world.desktop->addProcess("Mail");
     const int32_t notes = world.desktop->addProcess("Notes");
     holdCredentials();
+    app->appStoreMode = App::FullMode;
     app->doReniceApps();
     const Strings all = commands();
     ASSERT_EQ(commands("/usr/bin/su -f admin").size(), 1u);
@@ -217,6 +202,7 @@ TEST_F(StoppedGuard, TheQuitResumesEveryoneThenRestoresPrioritiesInOnePrivileged
 TEST_F(StoppedGuard, ManyApplicationsShareAFewPrivilegedRuns) {
     for (int i = 0; i < 700; ++i) world.desktop->addProcess("App" + std::to_string(i));
     holdCredentials();
+    app->appStoreMode = App::FullMode;
     app->doReniceApps();
     // 701 processes: runs of 300, 300 and 101.
     EXPECT_EQ(commands("/usr/bin/su -f admin").size(), 3u);
