@@ -161,8 +161,10 @@ bool LinuxSystem::launchedRunning(int32_t pid) {
         pollfd p{it->second, POLLIN, 0};
         if (::poll(&p, 1, 0) == 0) return true;
         ::close(it->second);
+    } else if (procfs::isAlive(pid)) {
+        // No pidfd (a kernel before 5.3): the pid alone.
+        return true;
     }
-    // No pidfd: the program ended before it could be opened.
     launched_.erase(it);
     return false;
 }
