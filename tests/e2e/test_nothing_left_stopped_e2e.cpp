@@ -58,10 +58,11 @@ protected:
     }
 
     // Velloran started, its questions answered, its main window up and an
-    // engine running.
+    // engine running. The keychain's look-up at start may wait for a session
+    // bus that an earlier display took with it: a generous limit.
     std::unique_ptr<testhelp::VelloranProcess> startVelloran() {
         auto app = std::make_unique<testhelp::VelloranProcess>(session->display());
-        if (app->pid() <= 0 || !app->answerStartUpQuestions(*x, true, 40s) ||
+        if (app->pid() <= 0 || !app->answerStartUpQuestions(*x, true, 90s) ||
             !testhelp::waitUntil([] { return !engines().empty(); }, 10s))
             return nullptr;
         return app;
