@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "app/AppNameList.h"
@@ -10,6 +11,7 @@
 #include "monitor/WindowMain.h"
 #include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
+#include "platform/Date.h"
 #include "platform/FolderItem.h"
 #include "platform/FrontmostMBS.h"
 #include "platform/MenuBar.h"
@@ -17,6 +19,9 @@
 #include "platform/ProcessMBS.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"
+#include "platform/StoppedProcesses.h"
+#include "platform/SystemBackend.h"
+#include "platform/Timer.h"
 #include "platform/Text.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/PreferencesItem.h"
@@ -85,6 +90,16 @@ void App::firstRun() {
     if (program_.isEngine) {
         // What the application had suspended when it started this engine.
         currentSuspendedApps = pref->GetPrefString(PrefKeys::currentSuspendedApps, PrefDefaults::currentSuspendedApps);
+        // Those the application stopped, or stops next, for this engine to
+        // keep: however it ends, it resumes them.
+        if (!currentSuspendedApps.empty()) {
+            const auto front = CurrentFront();
+            ForEachRunningApplication([&](fw::ProcessMBS& p) {
+                if (AppNameList::Contains(currentSuspendedApps, p.Name()) &&
+                    ProcessCommands::MaySuspend(p.ProcessID(), p.Name(), front.pid))
+                    fw::RememberStopped(p.ProcessID());
+            });
+        }
         // The first reference makes the main window and arms its timer,
         // whose tick is the engine's cycle; it is hidden before the event
         // loop runs.
@@ -164,6 +179,7 @@ void App::Activate() { iAmActive = 1; }
 void App::CloseEvent() {
     doKillVelloranEngine();
     if (appStoreMode != FullMode) doReniceApps();
+    fw::ResumeRememberedStopped();
 }
 
 void App::UnhandledException(const std::string&, const std::string&) {
@@ -184,11 +200,31 @@ void App::doDeniceApps() {
 void App::doReniceApps() {
     UnHideSuspendedApps();
     currentSuspendedApps.clear();
+    // Every application runs again first, then the priorities follow in one
+    // privileged run: a password dialogue per application kept the last ones
+    // stopped for minutes, and a logout in that time left them stopped.
     fw::Shell shell;
+    std::vector<int32_t> pids;
     ForEachRunningApplication([&](fw::ProcessMBS& p) {
-        if (appStoreMode == FullMode) Authorize::Instance()->DoSudo(ProcessCommands::ReniceCommand(p.ProcessID()), 6);
         shell.Execute(ProcessCommands::ResumeCommand(p.ProcessID()));
+        pids.push_back(p.ProcessID());
     });
+    // Also what this program stopped that no cursor lists (a lost display).
+    fw::ResumeRememberedStopped();
+    if (appStoreMode == FullMode) lRestorePriorities(pids);
+}
+
+void App::lRestorePriorities(const std::vector<int32_t>& pids) {
+    for (size_t at = 0; at < pids.size(); at += kPidsPerPrivilegedRun) {
+        const size_t end = std::min(pids.size(), at + kPidsPerPrivilegedRun);
+        std::string command = "/usr/bin/renice 0";
+        for (size_t i = at; i < end; ++i) command += " " + fw::Str(int64_t(pids[i]));
+        // The time the single commands had, and a little for each process.
+        const int timeout = 6 + int((end - at) / 50);
+        if (!Authorize::Instance()->DoSudo(command, timeout)) continue;
+        // The console keeps one line per application, as before.
+        for (size_t i = at; i < end; ++i) fw::consoleLine("sudo " + ProcessCommands::ReniceCommand(pids[i]));
+    }
 }
 
 void App::AuthorizeRefresh() { fw::DoEvents(); }
@@ -223,6 +259,10 @@ void App::KillMyself() {
 
 void App::UnHideSuspendedApps() {
     doKillVelloranEngine();
+    // The next engine runs before anything is stopped again, so that some
+    // engine always keeps them; quitting, none starts: one started now would
+    // stop the applications again after the quit has resumed them.
+    if (VelloranEngineIsNeeded == 1 && !quitBegun()) doLaunchVelloranEngine();
     fw::Shell shell;
     const auto front = CurrentFront();
     const std::string list = AppNameList::Remove(currentSuspendedApps, front.name);
@@ -236,9 +276,6 @@ void App::UnHideSuspendedApps() {
         }
         shell.Execute(ProcessCommands::SuspendCommand(p.ProcessID()));
     });
-    // Quitting, the engine stays stopped: one started now would stop the
-    // applications again after the quit has resumed them.
-    if (VelloranEngineIsNeeded == 1 && !quitBegun()) doLaunchVelloranEngine();
 }
 
 void App::AutoConfigureSuspendedApps() {
@@ -288,7 +325,15 @@ void App::doLaunchVelloranEngine() {
     try {
         Pref().SetPrefString(PrefKeys::currentSuspendedApps, currentSuspendedApps);
         Pref().WritePrefFile();
-        fw::BundleResourceFolderMBS().Child("Parts").Child("VelloranEngine.app").Launch(true);
+        enginePid_ = fw::BundleResourceFolderMBS().Child("Parts").Child("VelloranEngine.app").Launch(true);
+        engineLost_ = false;
+        engineStartedMicros_ = fw::eventLoop().nowMicros();
+        if (!engineWatch_) {
+            engineWatch_ = std::make_shared<fw::Timer>();
+            engineWatch_->setPeriod(kEngineWatchMillis);
+            engineWatch_->onAction = [this] { lWatchEngine(); };
+        }
+        if (engineWatch_->Mode() != fw::Timer::ModeMultiple) engineWatch_->setMode(fw::Timer::ModeMultiple);
     } catch (const fw::HarnessFailure&) {
         throw;
     } catch (const std::exception&) {
@@ -299,6 +344,10 @@ void App::doLaunchVelloranEngine() {
 
 void App::doKillVelloranEngine() {
     if (!program_.controlsEngine) return;
+    // Asked to end: no longer watched.
+    enginePid_ = 0;
+    engineLost_ = false;
+    if (engineWatch_) engineWatch_->setMode(fw::Timer::ModeOff);
     // This user's engines only: run by root, killall alone would end every
     // account's.
     fw::Shell shell;
@@ -309,6 +358,28 @@ void App::doKillVelloranEngine() {
     auto& desktop = fw::desktopBackend();
     const int64_t deadline = loop.nowMicros() + int64_t(kEngineStopWaitMillis) * 1000;
     while (!desktop.userProcessesNamed(kEngineProcessName).empty() && loop.nowMicros() < deadline) loop.yieldFor(-1, 10000);
+}
+
+void App::lWatchEngine() {
+    if (enginePid_ != 0 && !fw::systemBackend().launchedRunning(enginePid_)) {
+        enginePid_ = 0;
+        engineLost_ = true;
+    }
+    if (!engineLost_) return;
+    if (VelloranEngineIsNeeded != 1 || quitBegun() || quitPending()) {
+        engineWatch_->setMode(fw::Timer::ModeOff);
+        return;
+    }
+    // Without a display the engine sees no application and ends at once.
+    if (!fw::desktopBackend().hasDisplay()) return;
+    if (fw::eventLoop().nowMicros() - engineStartedMicros_ < int64_t(kEngineRestartMillis) * 1000) return;
+    engineLost_ = false;
+    auto main = WindowMain::Instance();
+    main->LogTimedMessage(fw::Date().ShortTime(), " Velloran Engine ended unexpectedly, restarting it");
+    // What it stopped runs again, as its own end would have left it; the new
+    // engine stops each one again as the user leaves it.
+    currentSuspendedApps.clear();
+    main->doResumeApps();
 }
 
 void App::EngineWatchdog() {
@@ -335,10 +406,12 @@ void App::QuitBegins() {
     auto timer = main ? main->TimerMain() : nullptr;
     monitorMode_ = timer ? timer->Mode() : fw::Timer::ModeOff;
     if (timer) timer->setMode(fw::Timer::ModeOff);
+    if (engineWatch_) engineWatch_->setMode(fw::Timer::ModeOff);
 }
 
 void App::QuitRefused() {
     auto main = fw::Window::find<WindowMain>();
     if (auto timer = main ? main->TimerMain() : nullptr; timer && monitorMode_ != fw::Timer::ModeOff)
         timer->setMode(monitorMode_);
+    if (engineWatch_ && enginePid_ != 0) engineWatch_->setMode(fw::Timer::ModeMultiple);
 }

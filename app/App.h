@@ -14,6 +14,7 @@
 #include "platform/Application.h"
 
 namespace fw {
+class Timer;
 class NSMenuMBS;
 class NSStatusItemMBS;
 } // namespace fw
@@ -137,6 +138,9 @@ public:
     virtual void doQuitAllApplications();
     // Hands currentSuspendedApps over through the preferences file and starts
     // the engine; on failure tells the user and quits. Nothing in the engine.
+    // The engine started is watched: should it end unasked while one is
+    // needed and no quit has begun, every application is resumed (what it
+    // stopped must not stay stopped) and a new one is started.
     virtual void doLaunchVelloranEngine();
     // Stops the engine and waits (at most 2 seconds) until it has gone.
     // Nothing in the engine.
@@ -164,8 +168,20 @@ public:
     // quit has begun the command is taken and ignored.
     void AddMenuHandler(const std::string& itemName, std::function<bool()> handler);
 
+    // The privileged priority restore of the quit: "/usr/bin/renice 0" with
+    // the process ids, in runs of at most kPidsPerPrivilegedRun.
+    void lRestorePriorities(const std::vector<int32_t>& pids);
+    // The engine started last, 0 when none is watched or it was stopped.
+    int32_t enginePid() const { return enginePid_; }
+
     // The running version's number.
     static constexpr int32_t kVersion = 1111;
+    // How often the engine is looked at, and how soon after a start an engine
+    // that ended is started again (an engine that cannot run is not started
+    // in a tight loop).
+    static constexpr int kEngineWatchMillis = 250;
+    static constexpr int kEngineRestartMillis = 2000;
+    static constexpr size_t kPidsPerPrivilegedRun = 300;
     // How long a stop waits for the engine to go.
     static constexpr int kEngineStopWaitMillis = 2000;
 
@@ -174,7 +190,12 @@ protected:
     void QuitRefused() override;
 
 private:
+    void lWatchEngine();
     const ProgramConfig& program_;
+    int32_t enginePid_ = 0;
+    bool engineLost_ = false;
+    int64_t engineStartedMicros_ = 0;
+    std::shared_ptr<fw::Timer> engineWatch_;
     // The monitor timer's mode when the quit began, for a quit that is refused.
     int monitorMode_ = 0;
 };

@@ -7,8 +7,11 @@
 #include "platform/Services.h"
 #include "platform/UiBackend.h"
 #include "platform/linux/LinuxServices.h"
+#include "platform/linux/StopGuard.h"
 
 int main() {
+    // First: however the engine ends from here on, what it stopped runs again.
+    fw::linux_backend::installStopGuard();
     fw::linux_backend::raiseOpenFileLimit();
     // No HTTP: the update check is a menu command, and the engine shows no
     // menu; leaving libcurl out keeps its resident memory small.

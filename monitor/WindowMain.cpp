@@ -324,17 +324,31 @@ void WindowMain::update() {
 
 // ---- the configured applications as a group
 
-std::string WindowMain::lSuspendListed(const std::string& list, int32_t frontPid) {
-    std::string stopped;
-    fw::Shell shell;
+std::vector<WindowMain::Listed> WindowMain::lListedRunning(const std::string& list, int32_t frontPid) {
+    std::vector<Listed> found;
     ForEachRunningApplication([&](fw::ProcessMBS& p) {
-        if (!AppNameList::Contains(list, p.Name()) || !MaySuspend(p.ProcessID(), p.Name(), frontPid)) return;
-        HideSuspendedApp(p.Name());
-        shell.Execute(ProcessCommands::SuspendCommand(p.ProcessID()));
-        stopped = AppNameList::Append(stopped, p.Name());
+        if (AppNameList::Contains(list, p.Name()) && MaySuspend(p.ProcessID(), p.Name(), frontPid))
+            found.push_back({p.ProcessID(), p.Name()});
     });
-    return stopped;
+    return found;
 }
+
+void WindowMain::lSuspendListed(const std::vector<Listed>& listed) {
+    App& app = App::Instance();
+    // A start of the engine that failed has asked to quit: the quit resumes
+    // everything, nothing is stopped before it.
+    if (app.quitPending()) return;
+    fw::Shell shell;
+    for (const auto& l : listed) {
+        HideSuspendedApp(l.name);
+        shell.Execute(ProcessCommands::SuspendCommand(l.pid));
+    }
+}
+
+// The bulk operations below start the next engine (when one is used) before
+// they stop anything: the engine stopped first resumes what it kept as it
+// ends, and the new one keeps the applications of the list it is handed, so
+// that whenever this program is killed an engine is there to resume them.
 
 void WindowMain::DoSuspendApps() {
     App& app = App::Instance();
@@ -343,9 +357,10 @@ void WindowMain::DoSuspendApps() {
     app.doKillVelloranEngine();
     const auto front = CurrentFront();
     const std::string list = AppNameList::Remove(app.currentSuspendedApps, front.name);
-    lSuspendListed(list, front.pid);
+    const auto listed = lListedRunning(list, front.pid);
     app.currentSuspendedApps = list;
     if (app.VelloranEngineIsNeeded == 1) app.doLaunchVelloranEngine();
+    lSuspendListed(listed);
 }
 
 void WindowMain::doResumeApps() {
@@ -362,8 +377,12 @@ void WindowMain::DoSuspendAppsOnCommand() {
     if (app.quitBegun()) return;
     app.doKillVelloranEngine();
     const auto front = CurrentFront();
-    app.currentSuspendedApps = lSuspendListed(AppNameList::Remove(app.suspendedApps, front.name), front.pid);
+    const auto listed = lListedRunning(AppNameList::Remove(app.suspendedApps, front.name), front.pid);
+    std::string stopped;
+    for (const auto& l : listed) stopped = AppNameList::Append(stopped, l.name);
+    app.currentSuspendedApps = stopped;
     if (app.VelloranEngineIsNeeded == 1) app.doLaunchVelloranEngine();
+    lSuspendListed(listed);
 }
 
 std::string WindowMain::lSuspendedRow(int32_t pid, const std::string& name) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/MyCarbonApplicationEventsMBS.h"
 #include "platform/Canvas.h"
@@ -120,9 +121,14 @@ protected:
     void AddMenuHandlers() override;
 
 private:
-    // Hides and suspends every running application listed (but those that
-    // may not be stopped); returns their names as a list, in cursor order.
-    std::string lSuspendListed(const std::string& list, int32_t frontPid);
+    // The running applications listed that may be stopped, in cursor order.
+    struct Listed {
+        int32_t pid;
+        std::string name;
+    };
+    std::vector<Listed> lListedRunning(const std::string& list, int32_t frontPid);
+    // Hides and suspends each of them.
+    void lSuspendListed(const std::vector<Listed>& listed);
     // The front-application rules for a change to (pid, name).
     void lFrontAppChange(int32_t pid, const std::string& name, const std::string& time);
     void lBreatheCycle();

@@ -70,6 +70,16 @@ public:
     // no window to ask. The own process is not handled here: see requestOwnQuit.
     virtual bool requestQuit(int32_t pid) = 0;
 
+    // The processes this program stopped and has not resumed since, kept with
+    // their start time so that every way out of the program resumes them (a
+    // pid that names another process by then is left alone). remember: false
+    // when the process is gone. resumeRemembered: SIGCONT to each that is
+    // still the process remembered, then forgets them all.
+    virtual bool rememberStopped(int32_t) { return false; }
+    virtual void forgetStopped(int32_t) {}
+    virtual std::vector<int32_t> rememberedStopped() { return {}; }
+    virtual void resumeRemembered() {}
+
     // The program's own frontmost state.
     virtual bool ownFrontmost() = 0;
     virtual void setOwnFrontmost(bool front) = 0;

@@ -325,7 +325,7 @@ std::string FolderItem::LaunchExecutable() const {
     fail("cannot launch", path_, err);
 }
 
-void FolderItem::Launch(bool activate) const { systemBackend().launch(LaunchExecutable(), activate); }
+int32_t FolderItem::Launch(bool activate) const { return systemBackend().launch(LaunchExecutable(), activate); }
 
 FolderItem BundleResourceFolderMBS() { return FolderItem(systemBackend().bundleResourcesPath()); }
 

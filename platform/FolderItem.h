@@ -3,6 +3,7 @@
 // of it. One real-file-system implementation serves every backend; only the
 // special folders come from the system backend. Failures raise IOException.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -74,7 +75,8 @@ public:
     // in Contents/MacOS; an executable file runs itself. No arguments; the
     // program is detached and runs once this returns. Raises IOException when
     // the item is neither, or when the program cannot be started.
-    void Launch(bool activate = true) const;
+    // Returns the started program's process id.
+    int32_t Launch(bool activate = true) const;
     // The executable file that Launch would start; raises as Launch does.
     std::string LaunchExecutable() const;
 

@@ -2,6 +2,7 @@
 
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "platform/StoppedProcesses.h"
 
 namespace fw {
 
@@ -23,9 +24,11 @@ void Shell::Execute(const std::string& commandLine) {
         pid_ = process_->pid();
         return;
     }
+    BeforeSignalCommand(commandLine);
     ShellRunResult r = shellBackend().run(commandLine);
     buffer_ = std::move(r.output);
     errorCode_ = r.exitCode;
+    AfterSignalCommand(commandLine, errorCode_);
 }
 
 void Shell::Poll() {

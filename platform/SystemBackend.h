@@ -48,10 +48,14 @@ public:
     virtual std::string bundleResourcesPath() = 0;
 
     // Starts the executable file at path with no arguments, detached (a
-    // session of its own, not a child of this program), and returns once it
-    // runs. activate asks for it to come to the front. Raises IOException
-    // when it cannot be started.
-    virtual void launch(const std::string& executablePath, bool activate) = 0;
+    // session of its own, not a child of this program), and returns its
+    // process id once it runs. activate asks for it to come to the front.
+    // Raises IOException when it cannot be started.
+    virtual int32_t launch(const std::string& executablePath, bool activate) = 0;
+    // Whether a program launch started still runs: that very process, not a
+    // later one that got its pid. False for a pid launch did not give; once
+    // false, the program is forgotten.
+    virtual bool launchedRunning(int32_t pid) = 0;
 
     // From now on to the end of the process: no core file, and no other
     // process of the user may trace it or read its memory (it holds secrets).

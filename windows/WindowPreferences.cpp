@@ -1,5 +1,8 @@
 #include "windows/WindowPreferences.h"
 
+#include <utility>
+#include <vector>
+
 #include "app/App.h"
 #include "app/AppNameList.h"
 #include "app/LibraryModule.h"
@@ -337,10 +340,11 @@ void WindowPreferences::BevelButtonAddSuspendedApps_Action() {
         app.excludedApps = AppNameList::Remove(app.excludedApps, name);
         refreshExcludedBox();
     }
-    SuspendAddedApp(name);
     button->setMenuValue(-1);
     lStoreLists();
-    lRestartEngine();
+    SuspendAddedApp(name);
+    // Where the engine is used, SuspendAddedApp started the next one.
+    if (app.VelloranEngineIsNeeded != 1) app.doKillVelloranEngine();
 }
 
 void WindowPreferences::BevelButtonAddExcludedApps_Action() {
@@ -394,16 +398,25 @@ void WindowPreferences::SuspendAddedApp(const std::string& name) {
     App& app = App::Instance();
     auto main = WindowMain::Instance();
     const int32_t front = CurrentFront().pid;
-    fw::Shell shell;
+    std::vector<std::pair<int32_t, std::string>> found;
     ForEachRunningApplication([&](fw::ProcessMBS& p) {
-        const std::string found = p.Name();
-        const int32_t pid = p.ProcessID();
-        if (!fw::EqualsCI(found, name) || !ProcessCommands::MaySuspend(pid, found, front)) return;
-        main->HideSuspendedApp(found);
-        shell.Execute(ProcessCommands::SuspendCommand(pid));
-        main->LogTimedMessage(time, " Suspend " + found + " (" + fw::Str(int64_t(pid)) + ")");
-        app.currentSuspendedApps = AppNameList::Append(AppNameList::Remove(app.currentSuspendedApps, found), found);
+        if (fw::EqualsCI(p.Name(), name) && ProcessCommands::MaySuspend(p.ProcessID(), p.Name(), front))
+            found.emplace_back(p.ProcessID(), p.Name());
     });
+    for (const auto& [pid, n] : found)
+        app.currentSuspendedApps = AppNameList::Append(AppNameList::Remove(app.currentSuspendedApps, n), n);
+    if (app.VelloranEngineIsNeeded == 1) {
+        // The next engine keeps it, and the others it stops again, before
+        // they are stopped (the engine it replaces resumes them as it ends).
+        main->DoSuspendApps();
+    } else {
+        fw::Shell shell;
+        for (const auto& [pid, n] : found) {
+            main->HideSuspendedApp(n);
+            shell.Execute(ProcessCommands::SuspendCommand(pid));
+        }
+    }
+    for (const auto& [pid, n] : found) main->LogTimedMessage(time, " Suspend " + n + " (" + fw::Str(int64_t(pid)) + ")");
 }
 
 void WindowPreferences::lStoreLists() {
@@ -414,8 +427,10 @@ void WindowPreferences::lStoreLists() {
 
 void WindowPreferences::lRestartEngine() {
     App& app = App::Instance();
-    app.doKillVelloranEngine();
-    if (app.VelloranEngineIsNeeded == 1) app.doLaunchVelloranEngine();
+    // The engine ends resuming what it kept: the next one starts with the
+    // list, and then the list is stopped again.
+    if (app.VelloranEngineIsNeeded == 1) WindowMain::Instance()->DoSuspendApps();
+    else app.doKillVelloranEngine();
 }
 
 // The nice value.

@@ -59,7 +59,9 @@ public:
     void refreshAddSuspendedButton();
     void refreshAddExcludedButton();
     // Hides (while hiding is on) and suspends every running process of that
-    // name that may be stopped, logs each and records it as suspended.
+    // name that may be stopped, logs each and records it as suspended; where
+    // the engine is used, through the main window's DoSuspendApps, which
+    // starts the next engine first and stops the whole list again.
     void SuspendAddedApp(const std::string& name);
 
     // The design header of the CPU list and the one every tick writes.
@@ -99,6 +101,7 @@ private:
     void lStopSuspending(const std::string& name);
     // Both lists into the store, so that an engine started now reads them.
     void lStoreLists();
-    // Stops the engine and, where it is used, starts it again.
+    // Stops the engine and, where it is used, starts it again and stops the
+    // recorded applications again (the engine resumes them as it ends).
     void lRestartEngine();
 };

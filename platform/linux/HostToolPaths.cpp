@@ -213,21 +213,35 @@ bool isNumber(const std::string& w, bool sign) {
 
 // "/usr/bin/renice P PID" -> the system's renice for the process, then for
 // all of its threads (Linux keeps a nice value per thread). A thread that
-// ends meanwhile is no failure.
+// ends meanwhile is no failure. Several process ids ("renice 0 12 34", the
+// quit's one run for all) are each reached with all their threads.
 std::optional<Replacement> reniceEveryThread(const CommandWord& c) {
     const std::string renice = "/usr/bin/renice";
-    if (c.word.value != renice || c.args.size() < 2 || !isNumber(c.args[0].value, true) ||
-        !isNumber(c.args[1].value, false))
-        return std::nullopt;
+    if (c.word.value != renice || c.args.size() < 2 || !isNumber(c.args[0].value, true)) return std::nullopt;
+    for (size_t i = 1; i < c.args.size(); ++i)
+        if (!isNumber(c.args[i].value, false)) return std::nullopt;
     const Word& value = c.args[0];
-    const Word& pid = c.args[1];
-    for (const Word* w : {&c.word, &value, &pid})
+    for (const Word* w : {&c.word, &value})
         if (!w->oneQuoting() || w->chars.front().quoting != c.word.chars.front().quoting) return std::nullopt;
-    // One renice for all the threads, named by the glob (no "$": the text
-    // may pass through a shell inside double quotes first).
-    const std::string loop = renice + " " + value.value + " -p " + pid.value + " && { ( cd /proc/" + pid.value +
-                             "/task && " + renice + " " + value.value + " -p * ) >/dev/null 2>&1 || :; }";
-    return replaceAt(c.word.chars.front(), pid.chars.back(), loop);
+    for (size_t i = 1; i < c.args.size(); ++i)
+        if (!c.args[i].oneQuoting() || c.args[i].chars.front().quoting != c.word.chars.front().quoting)
+            return std::nullopt;
+    // One renice for all the threads of a process, named by the glob (no
+    // "$": the text may pass through a shell inside double quotes first).
+    const auto threadsOf = [&](const std::string& pid) {
+        return "( cd /proc/" + pid + "/task && " + renice + " " + value.value + " -p * )";
+    };
+    std::string loop;
+    if (c.args.size() == 2) {
+        const std::string& pid = c.args[1].value;
+        loop = renice + " " + value.value + " -p " + pid + " && { " + threadsOf(pid) + " >/dev/null 2>&1 || :; }";
+    } else {
+        // Processes that ended meanwhile are no failure of the others.
+        loop = "{";
+        for (size_t i = 1; i < c.args.size(); ++i) loop += " " + threadsOf(c.args[i].value) + " ;";
+        loop += " } >/dev/null 2>&1 || :";
+    }
+    return replaceAt(c.word.chars.front(), c.args.back().chars.back(), loop);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <unordered_set>
 
 #include "platform/linux/ProcFs.h"
+#include "platform/linux/StopGuard.h"
 
 namespace fw::linux_backend {
 
@@ -716,5 +717,13 @@ void LinuxDesktop::createApplicationMarker(const std::string& windowClass) {
     d_->marker = w;
     d_->markerClass = windowClass;
 }
+
+bool LinuxDesktop::rememberStopped(int32_t pid) { return guardStopped(pid); }
+void LinuxDesktop::forgetStopped(int32_t pid) { unguardStopped(pid); }
+std::vector<int32_t> LinuxDesktop::rememberedStopped() {
+    const auto pids = guardedStopped();
+    return {pids.begin(), pids.end()};
+}
+void LinuxDesktop::resumeRemembered() { resumeGuardedStopped(); }
 
 } // namespace fw::linux_backend

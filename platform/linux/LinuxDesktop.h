@@ -32,6 +32,11 @@ public:
     int32_t activeWindowProcess();
 
     std::vector<DesktopProcess> applications() override;
+    // The process-wide guard of linux/StopGuard.h.
+    bool rememberStopped(int32_t pid) override;
+    void forgetStopped(int32_t pid) override;
+    std::vector<int32_t> rememberedStopped() override;
+    void resumeRemembered() override;
     std::optional<DesktopProcess> application(int32_t pid) override;
     bool isRunning(int32_t pid) override;
     std::vector<int32_t> userProcessesNamed(const std::string& name) override;

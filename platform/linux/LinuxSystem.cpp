@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxSystem.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <pwd.h>
 #include <syslog.h>
 #include <time.h>
@@ -42,6 +43,8 @@ LinuxSystem::LinuxSystem() : ident_(executableDisplayName()) {
 }
 
 LinuxSystem::~LinuxSystem() {
+    for (auto& [pid, fd] : launched_)
+        if (fd >= 0) ::close(fd);
     ::closelog();
     if (time_) ::freelocale(time_);
 }
@@ -149,9 +152,29 @@ void LinuxSystem::protectMemory() {
     if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) consoleLine(std::string("Cannot keep the memory private: ") + std::strerror(errno));
 }
 
-void LinuxSystem::launch(const std::string& executablePath, bool) {
-    if (const int err = launchDetached({executablePath}))
+int32_t LinuxSystem::launch(const std::string& executablePath, bool) {
+    pid_t pid = 0;
+    int pidfd = -1;
+    if (const int err = launchDetached({executablePath}, &pid, &pidfd))
         throw IOException("cannot launch " + executablePath + ": " + std::strerror(err), err);
+    if (auto old = launched_.find(pid); old != launched_.end()) ::close(old->second);
+    launched_[pid] = pidfd;
+    return pid;
+}
+
+bool LinuxSystem::launchedRunning(int32_t pid) {
+    auto it = launched_.find(pid);
+    if (it == launched_.end()) return false;
+    if (it->second >= 0) {
+        pollfd p{it->second, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 0) return true;
+        ::close(it->second);
+    } else if (procfs::isAlive(pid)) {
+        // No pidfd (a kernel before 5.3): the pid alone.
+        return true;
+    }
+    launched_.erase(it);
+    return false;
 }
 
 std::unique_ptr<InstanceClaim> LinuxSystem::claimInstance(const std::string& role, std::function<void()> onReopen) {

@@ -3,6 +3,7 @@
 // console, the XDG folders, the real clock and the user's locale (LC_TIME).
 #include <locale.h>
 
+#include <map>
 #include <string>
 
 #include "platform/SystemBackend.h"
@@ -29,12 +30,15 @@ public:
     std::string bundleResourcesPath() override;
     // Linux has no request to bring a program to the front: a program that
     // shows a window gets the focus from the window manager as it maps it.
-    void launch(const std::string& executablePath, bool activate) override;
     // An abstract local socket per program, user and display (InstanceSocket.h).
     std::unique_ptr<InstanceClaim> claimInstance(const std::string& role, std::function<void()> onReopen) override;
+    int32_t launch(const std::string& executablePath, bool activate) override;
+    // Through a pidfd opened as the program started.
+    bool launchedRunning(int32_t pid) override;
 
 private:
     std::string format(double wall, const std::string& pattern);
+    std::map<int32_t, int> launched_; // pid -> pidfd
     std::string ident_; // openlog keeps the pointer
     locale_t time_;     // the user's time formats, whatever the process's own locale
     std::string shortTimePattern_, abbreviatedDatePattern_;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,6 +45,7 @@ struct Report {
 };
 constexpr int kFailed = 0;
 constexpr int kEnded = 1;
+constexpr int kStarted = 2; // the program's pid, sent before its exec
 
 void send(int fd, Report r) {
     while (::write(fd, &r, sizeof r) < 0 && errno == EINTR) {}
@@ -88,9 +90,34 @@ void watch(pid_t program, int watchMillis, int fd) {
 }
 } // namespace
 
-int launchDetached(const std::vector<std::string>& argv) { return launchDetachedWatched(argv, 0, nullptr); }
+namespace {
+int launch(const std::vector<std::string>& argv, int watchMillis, int* status, pid_t* startedPid);
+} // namespace
+
+int launchDetached(const std::vector<std::string>& argv) { return launch(argv, 0, nullptr, nullptr); }
 
 int launchDetachedWatched(const std::vector<std::string>& argv, int watchMillis, int* status) {
+    return launch(argv, watchMillis, status, nullptr);
+}
+
+int launchDetached(const std::vector<std::string>& argv, pid_t* pid, int* pidfd) {
+    pid_t started = 0;
+    const int err = launch(argv, 0, nullptr, &started);
+    if (err) return err;
+    if (pid) *pid = started;
+    if (pidfd) {
+        // Opened once the exec has succeeded; the program is no child of
+        // ours, so until it is reaped by its new parent its pid is its own.
+        *pidfd = -1;
+#ifdef SYS_pidfd_open
+        *pidfd = int(::syscall(SYS_pidfd_open, started, 0));
+#endif
+    }
+    return 0;
+}
+
+namespace {
+int launch(const std::vector<std::string>& argv, int watchMillis, int* status, pid_t* startedPid) {
     if (argv.empty() || argv[0].empty()) return ENOENT;
     // The program starts in "/": a path relative to our folder would miss it there.
     std::error_code ec;
@@ -116,6 +143,7 @@ int launchDetachedWatched(const std::vector<std::string>& argv, int watchMillis,
         const pid_t grandchild = ::fork();
         if (grandchild < 0) report(pipeFds[1], errno);
         if (grandchild > 0) {
+            send(pipeFds[1], {kStarted, int(grandchild)});
             // The program is reparented away once this child ends.
             if (watchMillis > 0) watch(grandchild, watchMillis, pipeFds[1]);
             ::_exit(0);
@@ -141,19 +169,23 @@ int launchDetachedWatched(const std::vector<std::string>& argv, int watchMillis,
     // The pipe ends once the program has started and the watch is over.
     int err = 0;
     int exitStatus = -1;
+    pid_t started = 0;
     Report r;
     for (;;) {
         const ssize_t n = ::read(pipeFds[0], &r, sizeof r);
         if (n < 0 && errno == EINTR) continue;
         if (n != ssize_t(sizeof r)) break;
         if (r.kind == kFailed) err = r.value;
+        else if (r.kind == kStarted) started = r.value;
         else exitStatus = r.value;
     }
     ::close(pipeFds[0]);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
     if (err == 0 && status) *status = exitStatus;
+    if (err == 0 && startedPid) *startedPid = started;
     return err;
 }
+} // namespace
 
 bool showURLWithXdgOpen(const std::string& url) {
     int status = -1;

@@ -1,6 +1,8 @@
 #pragma once
 // Starting programs on Linux, shared by the shell, the launcher and the host
 // tools.
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ void restoreUserLocale();
 // streams on /dev/null, no other descriptor of ours. Returns 0 once the exec
 // has succeeded (a close-on-exec pipe tells), else the errno of the failure.
 int launchDetached(const std::vector<std::string>& argv);
+// The same, telling the program's pid and a pidfd bound to it (close-on-exec;
+// -1 where the kernel has none, or when it had ended already). The caller
+// closes the pidfd.
+int launchDetached(const std::vector<std::string>& argv, pid_t* pid, int* pidfd);
 
 // launchDetached, then watches the program for up to watchMillis: *status is
 // its exit status when it ended in that time (128 + the signal when a signal

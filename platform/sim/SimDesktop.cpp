@@ -24,6 +24,7 @@ int32_t SimDesktop::addProcess(const std::string& name, const std::string& path,
     p.pid = pid;
     p.name = name;
     p.path = path;
+    p.started = ++starts_;
     procs_[pid] = p;
     order_.push_back(pid);
     return pid;
@@ -32,6 +33,35 @@ int32_t SimDesktop::addProcess(const std::string& name, const std::string& path,
 void SimDesktop::removeProcess(int32_t pid) {
     procs_.erase(pid);
     order_.erase(std::remove(order_.begin(), order_.end(), pid), order_.end());
+}
+
+bool SimDesktop::rememberStopped(int32_t pid) {
+    auto it = procs_.find(pid);
+    if (it == procs_.end()) return false;
+    forgetStopped(pid);
+    remembered_.emplace_back(pid, it->second.started);
+    return true;
+}
+
+void SimDesktop::forgetStopped(int32_t pid) {
+    remembered_.erase(std::remove_if(remembered_.begin(), remembered_.end(), [&](auto& r) { return r.first == pid; }),
+                      remembered_.end());
+}
+
+std::vector<int32_t> SimDesktop::rememberedStopped() {
+    std::vector<int32_t> out;
+    for (auto& r : remembered_) out.push_back(r.first);
+    return out;
+}
+
+void SimDesktop::resumeRemembered() {
+    for (auto& [pid, started] : remembered_) {
+        auto it = procs_.find(pid);
+        if (it == procs_.end() || it->second.started != started) continue;
+        it->second.suspended = false;
+        resumedRemembered.push_back(pid);
+    }
+    remembered_.clear();
 }
 
 SimProcess& SimDesktop::process(int32_t pid) {

@@ -17,6 +17,7 @@ struct SimProcess {
     bool application = true; // false: a process that runs but is no application
     int nice = 0;            // for tests that model renice
     bool suspended = false;  // for tests that model kill -STOP / -CONT
+    uint64_t started = 0;    // which process of that pid: a reused pid counts anew
 };
 
 struct DesktopRequest {
@@ -60,6 +61,14 @@ public:
     // What a quit request does to another process: it quits (is removed) when
     // true, else it refuses (stays).
     bool processesAcceptQuit = true;
+
+    // The remembered stopped processes (a gone one is not remembered), and
+    // those resumeRemembered resumed, in that order.
+    bool rememberStopped(int32_t pid) override;
+    void forgetStopped(int32_t pid) override;
+    std::vector<int32_t> rememberedStopped() override;
+    void resumeRemembered() override;
+    std::vector<int32_t> resumedRemembered;
 
     std::vector<DesktopRequest> requests;
     int keepAwakeCount() const;
@@ -110,6 +119,8 @@ public:
     bool canMakeMenu() override { return !menusFail; }
 
 private:
+    std::vector<std::pair<int32_t, uint64_t>> remembered_;
+    uint64_t starts_ = 0;
     std::vector<CarbonApplicationEventsMBS*> listeners_;
     std::map<int32_t, SimProcess> procs_;
     std::vector<int32_t> order_;

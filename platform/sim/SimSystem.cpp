@@ -91,10 +91,19 @@ std::string SimSystem::abbreviatedDate(double wall) {
     return buf;
 }
 
-void SimSystem::launch(const std::string& executablePath, bool activate) {
+int32_t SimSystem::launch(const std::string& executablePath, bool activate) {
     if (auto it = launchFailures.find(executablePath); it != launchFailures.end())
         throw IOException("cannot launch " + executablePath + ": " + std::strerror(it->second), it->second);
-    launches.push_back({executablePath, activate});
+    const int32_t pid = 70000 + int32_t(launches.size());
+    launches.push_back({executablePath, activate, pid});
+    if (onLaunch) onLaunch(launches.back());
+    return pid;
+}
+
+bool SimSystem::launchedRunning(int32_t pid) {
+    for (const auto& l : launches)
+        if (l.pid == pid) return l.running;
+    return false;
 }
 
 namespace {

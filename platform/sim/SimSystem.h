@@ -40,9 +40,6 @@ public:
     int utcOffsetSeconds = 0;
 
     std::string bundleResourcesPath() override { return resourcesPath; }
-    // Records the launch; starts nothing. A launch of a path in
-    // launchFailures raises as a failed exec does on Linux, with that errno.
-    void launch(const std::string& executablePath, bool activate) override;
     // Records it; the process itself is left as it is.
     void protectMemory() override { memoryProtected = true; }
     bool memoryProtected = false;
@@ -52,6 +49,11 @@ public:
     // null; the role comes free when its claim goes.
     std::unique_ptr<InstanceClaim> claimInstance(const std::string& role, std::function<void()> onReopen) override;
     bool instanceClaimed(const std::string& role) const { return instances_->count(role) != 0; }
+
+    // Each launch gets a pid of its own (from 70000 on) and runs until the
+    // test sets its running to false.
+    int32_t launch(const std::string& executablePath, bool activate) override;
+    bool launchedRunning(int32_t pid) override;
 
     // Answers 10.9.5 until a test says otherwise.
     void setSystemVersion(int major, int minor, int bugfix);
@@ -75,8 +77,12 @@ public:
     struct Launch {
         std::string path;
         bool activate = false;
+        int32_t pid = 0;
+        bool running = true;
     };
     std::vector<Launch> launches;
+    // Called at each launch, after it was recorded.
+    std::function<void(const Launch&)> onLaunch;
     std::map<std::string, int> launchFailures;
 
 private:

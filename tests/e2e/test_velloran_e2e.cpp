@@ -22,6 +22,7 @@
 #include <QImage>
 
 #include "tests/helpers/accounts.h"
+#include "tests/helpers/e2e_processes.h"
 #include "tests/helpers/velloran_app.h"
 #include <X11/Xutil.h>
 #include "tests/helpers/desktop_session.h"
@@ -30,6 +31,9 @@ namespace {
 
 namespace procfs = fw::linux_backend::procfs;
 using namespace std::chrono_literals;
+using testhelp::engines;
+using testhelp::niceOf;
+using testhelp::stateOf;
 
 // The whole screen as a PNG in the build's screenshots folder.
 void screenshot(const std::string& display, const std::string& name) {
@@ -47,31 +51,12 @@ void screenshot(const std::string& display, const std::string& name) {
     EXPECT_TRUE(out.save(QString::fromStdString(VELLORAN_BINARY_DIR "/screenshots/" + name)));
 }
 
-char stateOf(pid_t pid) {
-    auto s = procfs::readStat(pid);
-    return s ? s->state : '?';
-}
-long niceOf(pid_t pid) {
-    auto s = procfs::readStat(pid);
-    return s ? s->nice : -99;
-}
 // The nice values of every thread of the process, as one text ("16,16").
 std::string threadNices(pid_t pid) {
     std::string out;
     for (pid_t tid : procfs::listTasks(pid))
         if (auto s = procfs::readTaskStat(pid, tid)) out += (out.empty() ? "" : ",") + std::to_string(s->nice);
     return out;
-}
-
-// The engines started from this build's bundle, whoever runs them (the test
-// starts none itself).
-std::vector<pid_t> engines() {
-    std::vector<pid_t> ours;
-    for (pid_t pid : procfs::listPids())
-        if (procfs::exeName(pid) == "VelloranEngine" && procfs::isAlive(pid) &&
-            procfs::exePath(pid).rfind(VELLORAN_BINARY_DIR "/", 0) == 0)
-            ours.push_back(pid);
-    return ours;
 }
 
 // Whether the engine waits for its next tick: in poll(2) with the timer's

@@ -39,6 +39,7 @@ public:
     DesktopSession() {
         const Xvfb x = startXvfb();
         if (x.pid > 0) started_.push_back(x.pid);
+        xServer_ = x.pid;
         if (x.display.empty()) return;
         display_ = x.display;
         spawn({"/usr/bin/openbox", "--sm-disable"});
@@ -54,6 +55,8 @@ public:
     DesktopSession& operator=(const DesktopSession&) = delete;
 
     const std::string& display() const { return display_; }
+    // The session's X server (a test may kill it).
+    pid_t xServer() const { return xServer_; }
 
     // Starts a program in the session (DISPLAY set); its stdout is returned
     // in *out when asked for, else it goes to /dev/null like its stderr.
@@ -106,6 +109,7 @@ private:
     }
 
     std::string display_;
+    pid_t xServer_ = -1;
     std::vector<pid_t> started_;
 };
 

@@ -30,8 +30,9 @@ public:
     std::string shortTime(double wall) override { return real_->shortTime(wall); }
     std::string abbreviatedDate(double wall) override { return real_->abbreviatedDate(wall); }
     std::string bundleResourcesPath() override { return real_->bundleResourcesPath(); }
-    void launch(const std::string& executablePath, bool activate) override { real_->launch(executablePath, activate); }
     void protectMemory() override { real_->protectMemory(); }
+    int32_t launch(const std::string& executablePath, bool activate) override { return real_->launch(executablePath, activate); }
+    bool launchedRunning(int32_t pid) override { return real_->launchedRunning(pid); }
 
 private:
     std::shared_ptr<fw::SystemBackend> real_;

@@ -74,7 +74,7 @@ TEST_F(LinuxLaunch, AProgramRunsDetachedWithoutArgumentsOnceLaunchReturns) {
         write("it's a tool", "#!/bin/sh\necho \"$$ $# $(pwd)\" > '" + report + ".tmp'\nmv '" + report + ".tmp' '" +
                                  report + "'\nexec sleep 30\n",
               0755);
-    system_.launch(program, true);
+    const int32_t launched = system_.launch(program, true);
     ASSERT_TRUE(waitFor([&] { return std::ifstream(report).good(); }));
     pid_t pid = 0;
     int args = -1;
@@ -82,6 +82,7 @@ TEST_F(LinuxLaunch, AProgramRunsDetachedWithoutArgumentsOnceLaunchReturns) {
     std::ifstream(report) >> pid >> args >> cwd;
     ASSERT_GT(pid, 0);
     started_.push_back(pid);
+    EXPECT_EQ(launched, pid);
     EXPECT_EQ(args, 0);
     EXPECT_EQ(cwd, "/");
     // Not our child, and not in our session: it outlives us and leaves nothing to reap.
@@ -107,6 +108,13 @@ TEST_F(LinuxLaunch, AProgramRunsDetachedWithoutArgumentsOnceLaunchReturns) {
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) ++fds;
         return fds == 3;
     })) << fds << " descriptors";
+
+    // Watched through its pidfd: running until it ends, then forgotten.
+    EXPECT_TRUE(system_.launchedRunning(pid));
+    ::kill(pid, SIGKILL);
+    EXPECT_TRUE(waitFor([&] { return !system_.launchedRunning(pid); }));
+    EXPECT_FALSE(system_.launchedRunning(pid));
+    EXPECT_FALSE(system_.launchedRunning(::getpid())); // never launched
 }
 
 TEST_F(LinuxLaunch, AProgramStartsAtThePriorityItsLauncherStartedWithNotALoweredOne) {

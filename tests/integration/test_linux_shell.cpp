@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "platform/linux/HostToolPaths.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/PollEventLoop.h"
+#include "platform/linux/ProcFs.h"
 
 using fw::Shell;
 using namespace std::chrono;
@@ -378,4 +381,44 @@ TEST(HostToolPaths, QuotedDataNamingSuOrSudoChangesNothing) {
         {"echo $(/usr/bin/id) /usr/bin/sudo /usr/bin/top", "echo $('/p/id') /usr/bin/sudo /usr/bin/top"},
     };
     for (const auto& c : cases) EXPECT_EQ(mapHostToolPaths(c.line, "/p"), c.mapped) << c.line;
+}
+
+// Many processes in one privileged renice: every thread of each, through the
+// system's renice, the loop variable reaching the inner shell; a process
+// that has gone is no failure.
+TEST(HostToolPaths, OnePrivilegedReniceReachesEveryThreadOfManyProcesses) {
+    using fw::linux_backend::mapHostToolPaths;
+    if (::geteuid() != 0) GTEST_SKIP() << "sudo without a password needs root (as CI runs)";
+    std::vector<pid_t> sleepers;
+    for (int i = 0; i < 3; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setpriority(PRIO_PROCESS, 0, 10);
+            ::execl("/bin/sleep", "sleep", "30", nullptr);
+            ::_exit(127);
+        }
+        sleepers.push_back(pid);
+    }
+    for (pid_t p : sleepers) {
+        for (int i = 0; i < 200 && fw::linux_backend::procfs::readStat(p)->nice != 10; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(fw::linux_backend::procfs::readStat(p)->nice, 10) << p;
+    }
+    std::string pids;
+    for (pid_t p : sleepers) pids += " " + std::to_string(p);
+    // 4194304 names no process here (above the kernel's largest pid).
+    const std::string mapped = mapHostToolPaths(
+        "/usr/bin/sudo /bin/sh -c \"/usr/bin/renice 0" + pids + " 4194304 && echo DONE\" ; exit", "/p");
+    EXPECT_EQ(mapped.find("'/p/"), std::string::npos) << mapped;
+    FILE* f = ::popen(("/bin/sh -c '" + mapped + "' 2>&1").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char buf[512] = {};
+    const size_t n = fread(buf, 1, sizeof buf - 1, f);
+    ::pclose(f);
+    EXPECT_NE(std::string(buf, n).find("DONE"), std::string::npos) << mapped << "\nprinted: " << buf;
+    for (pid_t p : sleepers) {
+        EXPECT_EQ(fw::linux_backend::procfs::readStat(p)->nice, 0) << p;
+        ::kill(p, SIGKILL);
+        ::waitpid(p, nullptr, 0);
+    }
 }

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/App.h"
+#include "authorize/Authorize.h"
 #include "platform/sim/SimWorld.h"
 #include "prefs/PreferencesItem.h"
+#include "tests/helpers/AuthorizeTestAccess.h"
 
 struct AppWorld {
     AppWorld() {
@@ -39,6 +41,22 @@ struct AppWorld {
     }
 
     static std::string pid(int32_t p) { return std::to_string(p); }
+
+    // The authorisation window holds an administrator's credentials, and su
+    // takes the password, then the sudo line, and ends: each privileged run
+    // leaves its command in the lines written to the shell.
+    void holdCredentials() {
+        auto auth = Authorize::Instance();
+        AuthorizeTestAccess::LoginName(*auth) = "admin";
+        AuthorizeTestAccess::Password(*auth) = "right";
+        auth->Ready = true;
+        world.shell->on("/usr/bin/su ")
+            .echo(false)
+            .output("Password:")
+            .waitLine([](const std::string&) { return std::string("\r\n"); })
+            .echo(true)
+            .exit(0);
+    }
 
     fw::sim::SimWorld world;
     std::unique_ptr<App> app;

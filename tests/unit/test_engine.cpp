@@ -12,6 +12,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Window.h"
 #include "platform/sim/SimWorld.h"
+#include "platform/StoppedProcesses.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/PreferencesItem.h"
 
@@ -364,4 +365,20 @@ TEST_F(Engine, AFailedFrontStepQuitsWithStatusOne) {
     EXPECT_EQ(world.system->consoleLines.front().rfind("The front-application step failed: ", 0), 0u)
         << world.system->consoleLines.front();
     EXPECT_EQ(world.shell->commands.back(), "/bin/kill -CONT " + pid(world.desktop->front()));
+}
+
+TEST_F(Engine, KeepsWhatTheApplicationHandedOverAndResumesItHoweverItEnds) {
+    const int32_t mail = world.desktop->addProcess("Mail");
+    const int32_t notes = world.desktop->addProcess("Notes");
+    world.desktop->addProcess("Safari");
+    world.desktop->setFront(notes);
+    writeFile({{PrefKeys::suspendedApps, "Mail<|>Notes<|>"}, {PrefKeys::currentSuspendedApps, "Mail<|>Notes<|>"}});
+    start();
+    // Listed and not in front: kept from the start, before anything stops it.
+    EXPECT_EQ(fw::RememberedStopped(), std::vector<int32_t>{mail});
+    // Left, Notes is stopped and kept too; back in front, Mail is forgotten.
+    tick();
+    world.desktop->setFront(mail);
+    tick();
+    EXPECT_EQ(fw::RememberedStopped(), std::vector<int32_t>{notes});
 }

@@ -30,21 +30,6 @@ struct MonitorWorld : AppWorld {
         holdCredentials();
     }
 
-    // The authorisation window holds an administrator's credentials, and su
-    // takes the password and ends: each privileged run leaves its command in
-    // su's command line.
-    void holdCredentials() {
-        auto auth = Authorize::Instance();
-        AuthorizeTestAccess::LoginName(*auth) = "admin";
-        AuthorizeTestAccess::Password(*auth) = "right";
-        auth->Ready = true;
-        world.shell->on("/usr/bin/su ")
-            .echo(false)
-            .output("Password:")
-            .waitLine([](const std::string&) { return std::string("\r\n"); })
-            .echo(true)
-            .exit(0);
-    }
     // The commands run as root, in order.
     Strings rootCommands() const {
         const std::string sudo = "/usr/bin/su -f -s /bin/sh -c '/usr/bin/sudo -S -k /bin/sh -c '\\''";

@@ -135,7 +135,9 @@ TEST_F(PreferencesTest, AddingASuspendedApplicationStopsEveryProcessOfItAtOnceAn
     EXPECT_EQ(rows(*w->ListboxSuspendedApps()), (Strings{"Mailbox", "Mail"}));
     EXPECT_EQ(app->excludedApps, "Safari<|>");
     EXPECT_EQ(rows(*w->ListboxExcludedApps()), Strings{"Safari"});
-    EXPECT_EQ(commands(), (Strings{"/bin/kill -STOP " + pid(mail), "/bin/kill -STOP " + pid(mail2), kKillEngine}));
+    // The next engine starts first, then the record is stopped again (the
+    // engine replaced resumed it as it ended): Notes does not run.
+    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -STOP " + pid(mail), "/bin/kill -STOP " + pid(mail2)}));
     // One line a process, both at the same time; the name once, at the end.
     const Strings lines = log();
     ASSERT_EQ(lines.size(), 2u);
@@ -239,9 +241,10 @@ TEST_F(PreferencesTest, DeletingASuspendedApplicationResumesItAndKeepsTheOthersS
     EXPECT_FALSE(del->Enabled());
     // Safari, the front one, leaves the record and is not stopped.
     EXPECT_EQ(app->currentSuspendedApps, "XMail<|>");
-    EXPECT_EQ(commands("/bin/kill -STOP"), Strings{"/bin/kill -STOP " + pid(xmail)});
+    // Stopped again after each engine start: the one replaced resumes it.
+    EXPECT_EQ(commands("/bin/kill -STOP"), (Strings{"/bin/kill -STOP " + pid(xmail), "/bin/kill -STOP " + pid(xmail)}));
     EXPECT_EQ(commands("/bin/kill -CONT").size(), 4u);
-    EXPECT_EQ(commands().back(), kKillEngine);
+    EXPECT_EQ(commands().back(), "/bin/kill -STOP " + pid(xmail));
     EXPECT_EQ(world.system->launches.size(), 3u);  // after the resume, the suspend and at the end
     ASSERT_EQ(log().size(), 1u);
     EXPECT_NE(log()[0].find(" Resume Mail"), std::string::npos);
@@ -336,14 +339,15 @@ TEST_F(PreferencesTest, UncheckingHidingShowsTheHiddenApplicationsBeforeTheSetti
     w->CheckBoxHideSuspendedApps()->userClick();
     EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -CONT " + pid(mail),
                                    ProcessCommands::SetVisibleCommand("Mail", true), "/bin/kill -STOP " + pid(mail),
-                                   kKillEngine}));
+                                   kKillEngine, "/bin/kill -STOP " + pid(mail)}));
     EXPECT_EQ(storedPreference(PrefKeys::hideSuspendedApps), "false");
     // Shown again by the first engine start, started again after the write.
     EXPECT_EQ(world.system->launches.size(), 2u);
 
     clearCommands();
     w->CheckBoxHideSuspendedApps()->userClick();
-    EXPECT_EQ(commands(), Strings{kKillEngine});
+    EXPECT_EQ(commands(), (Strings{kKillEngine, ProcessCommands::SetVisibleCommand("Mail", false),
+                                   "/bin/kill -STOP " + pid(mail)}));
     EXPECT_EQ(storedPreference(PrefKeys::hideSuspendedApps), "true");
 }
 

@@ -1,0 +1,193 @@
+#include "platform/linux/StopGuard.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace fw::linux_backend {
+
+namespace {
+
+// A fixed table: a handler may run on any thread while the main thread
+// changes it. A slot is written start first, pid last, and cleared by its
+// pid; a handler that reads a slot in the middle of a change finds a start
+// that does not match and skips it (that pid was being forgotten).
+constexpr size_t kSlots = 8192;
+struct Slot {
+    std::atomic<int32_t> pid{0};
+    std::atomic<uint64_t> start{0};
+};
+Slot slots[kSlots];
+static_assert(std::atomic<int32_t>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free);
+
+// Field 22 of /proc/<pid>/stat, counted after the ')' that ends the name.
+uint64_t parseStartTime(const char* text, ssize_t n) {
+    ssize_t close = -1;
+    for (ssize_t i = 0; i < n; ++i)
+        if (text[i] == ')') close = i;
+    if (close < 0) return 0;
+    int field = 2; // the name's field
+    ssize_t i = close + 1;
+    while (i < n && field < 22) {
+        if (text[i] == ' ') ++field;
+        ++i;
+    }
+    uint64_t v = 0;
+    bool digits = false;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+        v = v * 10 + uint64_t(text[i] - '0');
+        digits = true;
+    }
+    return digits ? v : 0;
+}
+
+// "/proc/<pid>/stat" without snprintf.
+void statPath(pid_t pid, char* out) {
+    const char prefix[] = "/proc/";
+    std::memcpy(out, prefix, sizeof prefix - 1);
+    char digits[16];
+    int n = 0;
+    unsigned v = unsigned(pid);
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v && n < 15);
+    size_t at = sizeof prefix - 1;
+    while (n) out[at++] = digits[--n];
+    std::memcpy(out + at, "/stat", 6);
+}
+
+// SIGCONT to the process pid, if it is still the one that started at start.
+// Through a pidfd where the kernel has one, so the check and the signal reach
+// the same process.
+void resumeIfSame(pid_t pid, uint64_t start) {
+    int pidfd = -1;
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
+    pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+    if (processStartTime(pid) != start || start == 0) {
+        if (pidfd >= 0) ::close(pidfd);
+        return;
+    }
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
+    if (pidfd >= 0) {
+        ::syscall(SYS_pidfd_send_signal, pidfd, SIGCONT, nullptr, 0);
+        ::close(pidfd);
+        return;
+    }
+#endif
+    ::kill(pid, SIGCONT);
+}
+
+const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+void onSignal(int sig) {
+    const int saved = errno;
+    resumeGuardedStopped();
+    // Then the end the signal always meant.
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    errno = saved;
+}
+
+std::terminate_handler previousTerminate = nullptr;
+
+void onTerminate() {
+    resumeGuardedStopped();
+    if (previousTerminate) previousTerminate();
+    std::abort();
+}
+
+void onExit() { resumeGuardedStopped(); }
+
+std::atomic<bool> installed{false};
+std::atomic<bool> exitHookSet{false};
+
+} // namespace
+
+uint64_t processStartTime(pid_t pid) {
+    if (pid <= 0) return 0;
+    char path[48];
+    statPath(pid, path);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buf[1024];
+    ssize_t n;
+    do {
+        n = ::read(fd, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n > 0 ? parseStartTime(buf, n) : 0;
+}
+
+bool guardStopped(pid_t pid) {
+    const uint64_t start = processStartTime(pid);
+    if (start == 0) return false;
+    // Registered at the first stop, after the libraries' own exit clean-up:
+    // an exit() from inside one (Qt's on a broken X connection) runs it first.
+    if (!exitHookSet.exchange(true)) std::atexit(onExit);
+    Slot* free = nullptr;
+    for (auto& s : slots) {
+        const int32_t p = s.pid.load(std::memory_order_acquire);
+        if (p == pid) {
+            s.start.store(start, std::memory_order_release);
+            return true;
+        }
+        if (p == 0 && !free) free = &s;
+    }
+    if (!free) return false;
+    free->start.store(start, std::memory_order_release);
+    free->pid.store(pid, std::memory_order_release);
+    return true;
+}
+
+void unguardStopped(pid_t pid) {
+    for (auto& s : slots)
+        if (s.pid.load(std::memory_order_acquire) == pid) s.pid.store(0, std::memory_order_release);
+}
+
+std::vector<pid_t> guardedStopped() {
+    std::vector<pid_t> out;
+    for (auto& s : slots)
+        if (const int32_t p = s.pid.load(std::memory_order_acquire)) out.push_back(p);
+    return out;
+}
+
+void resumeGuardedStopped() {
+    for (auto& s : slots) {
+        const int32_t pid = s.pid.exchange(0, std::memory_order_acq_rel);
+        if (pid > 0) resumeIfSame(pid, s.start.load(std::memory_order_acquire));
+    }
+}
+
+void installStopGuard() {
+    if (installed.exchange(true)) return;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kSignals) sigaddset(&sa.sa_mask, sig);
+    for (int sig : kSignals) {
+        struct sigaction old;
+        // A signal ignored when the program started (nohup) stays ignored.
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &sa, nullptr);
+    }
+    previousTerminate = std::set_terminate(onTerminate);
+}
+
+} // namespace fw::linux_backend

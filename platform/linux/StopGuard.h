@@ -1,0 +1,31 @@
+#pragma once
+// The processes this program stopped, kept where a signal handler can reach
+// them, so that every way out of the program sends them SIGCONT: the close
+// sequence, exit() (Qt's and Xlib's on a lost X connection), SIGTERM, SIGHUP
+// and SIGINT, std::terminate. Each is kept with its start time from
+// /proc/<pid>/stat: a pid that names another process by then is left alone.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace fw::linux_backend {
+
+// Main thread only. False when the process is gone or the table is full.
+bool guardStopped(pid_t pid);
+void unguardStopped(pid_t pid);
+std::vector<pid_t> guardedStopped();
+
+// SIGCONT to every kept process that is still the one kept, then forgets
+// them all. Async-signal-safe: only system calls, no allocation.
+void resumeGuardedStopped();
+
+// Installs the ways out above (once; later calls do nothing). The signal
+// handlers resume, then end the process by the same signal as before.
+void installStopGuard();
+
+// The start time (clock ticks after boot) from /proc/<pid>/stat; 0 when the
+// process is gone. Async-signal-safe.
+uint64_t processStartTime(pid_t pid);
+
+} // namespace fw::linux_backend

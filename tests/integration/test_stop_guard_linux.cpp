@@ -1,0 +1,104 @@
+// The Linux stop guard for real: a program that stopped a process resumes
+// it however it ends (a signal, exit() from inside, an escaping exception),
+// ends as the signal meant, and leaves alone what it forgot or what is no
+// longer the process it stopped.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/linux/ProcFs.h"
+#include "platform/linux/StopGuard.h"
+
+namespace {
+
+namespace guard = fw::linux_backend;
+
+char stateOf(pid_t pid) {
+    auto s = fw::linux_backend::procfs::readStat(pid);
+    return s ? s->state : '?';
+}
+
+// A process of the test's own to stop: stopped once this returns.
+pid_t stoppedSleeper() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/sleep", "sleep", "30", nullptr);
+        ::_exit(127);
+    }
+    ::kill(pid, SIGSTOP);
+    for (int i = 0; i < 200 && stateOf(pid) != 'T'; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return pid;
+}
+
+// A guardian: a child that installs the guard, keeps victim (and forgets
+// forgotten), then ends by how. Its wait status.
+int runGuardian(pid_t victim, pid_t forgotten, const std::function<void()>& how) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        guard::installStopGuard();
+        if (!guard::guardStopped(victim)) ::_exit(50);
+        if (forgotten > 0) {
+            guard::guardStopped(forgotten);
+            guard::unguardStopped(forgotten);
+        }
+        how();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+} // namespace
+
+TEST(StopGuardLinux, EveryWayOutResumesWhatWasStoppedAndEndsAsBefore) {
+    struct Case {
+        const char* what;
+        std::function<void()> how;
+        std::function<bool(int)> ended;
+    };
+    const Case cases[] = {
+        {"SIGTERM", [] { ::raise(SIGTERM); }, [](int s) { return WIFSIGNALED(s) && WTERMSIG(s) == SIGTERM; }},
+        {"SIGHUP", [] { ::raise(SIGHUP); }, [](int s) { return WIFSIGNALED(s) && WTERMSIG(s) == SIGHUP; }},
+        {"SIGINT", [] { ::kill(::getpid(), SIGINT); }, [](int s) { return WIFSIGNALED(s) && WTERMSIG(s) == SIGINT; }},
+        {"exit() from a library", [] { std::exit(1); }, [](int s) { return WIFEXITED(s) && WEXITSTATUS(s) == 1; }},
+        {"an escaping exception", [] { std::terminate(); }, [](int s) { return WIFSIGNALED(s) && WTERMSIG(s) == SIGABRT; }},
+    };
+    for (const auto& c : cases) {
+        const pid_t victim = stoppedSleeper();
+        const pid_t forgotten = stoppedSleeper();
+        ASSERT_EQ(stateOf(victim), 'T') << c.what;
+        const int status = runGuardian(victim, forgotten, c.how);
+        EXPECT_TRUE(c.ended(status)) << c.what << ": " << status;
+        EXPECT_NE(stateOf(victim), 'T') << c.what;
+        EXPECT_EQ(stateOf(forgotten), 'T') << c.what << ": a forgotten process was resumed";
+        for (pid_t p : {victim, forgotten}) {
+            ::kill(p, SIGKILL);
+            ::waitpid(p, nullptr, 0);
+        }
+    }
+}
+
+TEST(StopGuardLinux, AGoneProcessIsNeitherKeptNorSignalled) {
+    // 4194304 is above the kernel's largest pid: no process.
+    EXPECT_FALSE(guard::guardStopped(4194304));
+    EXPECT_EQ(guard::processStartTime(4194304), 0u);
+    // The start time read in a handler is the one procfs reads.
+    EXPECT_EQ(guard::processStartTime(::getpid()), fw::linux_backend::procfs::readStat(::getpid())->starttime);
+
+    // Kept, then the process ends: its start time no longer matches (as for
+    // a pid taken by another process since), and nothing is signalled.
+    const pid_t victim = stoppedSleeper();
+    ASSERT_TRUE(guard::guardStopped(victim));
+    ::kill(victim, SIGKILL);
+    ::waitpid(victim, nullptr, 0);
+    guard::resumeGuardedStopped(); // nothing to reach, nothing raised
+    EXPECT_TRUE(guard::guardedStopped().empty());
+}
