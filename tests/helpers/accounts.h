@@ -31,11 +31,13 @@ struct Accounts {
     bool made = false;
 
     Accounts() {
-        const std::string tag = std::to_string(::getpid());
+        std::random_device rd;
+        // In a PID namespace of its own every test program has the same pid:
+        // a random part keeps the names of two runs apart.
+        const std::string tag = std::to_string(::getpid()) + "r" + std::to_string(rd() % 100000);
         admin = "vlradm" + tag;
         standard = "vlrstd" + tag;
         app = "vlrapp" + tag;
-        std::random_device rd;
         // A tool path and blanks inside: a password is never a command.
         adminPassword = "Adm " + std::to_string(rd()) + " /usr/bin/top x";
         standardPassword = "Std-" + std::to_string(rd());

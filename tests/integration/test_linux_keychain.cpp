@@ -239,3 +239,46 @@ TEST(SecretService, AGnomeKeyringInItsOwnSessionServesTheKeychain) {
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
 }
+
+TEST(FileKeychain, EachItemIsFoundAndRemovedApartFromItsNeighbours) {
+    TempDir tmp;
+    FileKeychain keychain(tmp.path);
+    const std::string k = *keychain.defaultKeychain();
+    struct Item {
+        std::string service, account, password;
+    };
+    // Neighbours that share a service, an account, or a prefix with a separator.
+    const std::vector<Item> items = {{"Velloran", "a", "first\tpw"},
+                                     {"Velloran", "b", "second\npw"},
+                                     {"Other", "a", ""},
+                                     {"Velloran", "a\t", "fourth"},
+                                     {"Vel", "loran:a", "fifth"}};
+    for (const auto& i : items) keychain.addGenericPassword(k, i.service, i.account, i.password);
+    auto findAll = [&](const std::vector<Item>& expected) {
+        auto all = keychain.allItems("genp");
+        ASSERT_EQ(all.size(), expected.size());
+        for (size_t n = 0; n < expected.size(); ++n) {
+            EXPECT_EQ(all[n].service, expected[n].service) << n;
+            EXPECT_EQ(all[n].account, expected[n].account) << n;
+            std::string pw = "unset";
+            auto found = keychain.findGenericPassword(k, expected[n].service, expected[n].account, pw);
+            ASSERT_TRUE(found) << n;
+            EXPECT_EQ(found->ref, all[n].ref) << n;
+            EXPECT_EQ(pw, expected[n].password) << n;
+        }
+    };
+    findAll(items);
+
+    keychain.deleteGenericPasswords("Velloran", "b"); // the second of five
+    findAll({items[0], items[2], items[3], items[4]});
+    keychain.deleteItem(keychain.allItems("genp").back()); // the last
+    findAll({items[0], items[2], items[3]});
+    std::string pw;
+    auto middle = keychain.findGenericPassword(k, "Other", "a", pw);
+    ASSERT_TRUE(middle);
+    keychain.deleteItem(*middle);
+    findAll({items[0], items[3]});
+    EXPECT_THROW(keychain.deleteItem(*middle), fw::KeychainException); // gone already
+    keychain.deleteGenericPasswords("Velloran", "nobody");
+    findAll({items[0], items[3]});
+}

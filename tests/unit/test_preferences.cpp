@@ -52,6 +52,19 @@ protected:
     std::string folder() { return supportDir() + "/Velloran"; }
     std::string file() { return folder() + "/Velloran"; }
 
+    // A character device in the test's own folder: as root, the zero device
+    // made anew; otherwise a node nobody may write, with nothing to read.
+    std::string zeroDevice() {
+        const std::string path = supportDir() + "/zero";
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) return path;
+        struct stat zero {};
+        if (::stat("/dev/zero", &zero) != 0 || ::mknod(path.c_str(), S_IFCHR | 0666, zero.st_rdev) != 0) {
+            if (::mknod(path.c_str(), S_IFIFO | 0400, 0) != 0) ADD_FAILURE() << "no node made at " << path;
+        }
+        return path;
+    }
+
     // A store opened the way the application opens it.
     std::unique_ptr<PreferencesItem> open() {
         auto p = std::make_unique<PreferencesItem>();
@@ -399,6 +412,8 @@ TEST_F(Preferences, ASaveIsRefusedAloudWhileTheUnreadableFileCannotBeKept) {
 }
 
 TEST_F(Preferences, OnlyARegularFileOfAtMost16MiBIsRead) {
+    struct stat systemZero {};
+    ASSERT_EQ(::stat("/dev/zero", &systemZero), 0);
     struct Case {
         const char* what;
         std::function<void(const std::string&)> make;
@@ -406,8 +421,10 @@ TEST_F(Preferences, OnlyARegularFileOfAtMost16MiBIsRead) {
     const Case cases[] = {
         // Opened for reading, a FIFO would wait for a writer for ever.
         {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
-        // Read to its end, a device would never end.
-        {"link to a device", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+        // Read to its end, a device would never end. The device is a node of
+        // the test's own: a fault that writes through the link must not
+        // replace the machine's /dev/zero.
+        {"link to a device", [this](const std::string& path) { fs::create_symlink(zeroDevice(), path); }},
         {"file over 16 MiB",
          [](const std::string& path) {
              writeFile(path, "");
@@ -442,6 +459,11 @@ TEST_F(Preferences, OnlyARegularFileOfAtMost16MiBIsRead) {
         EXPECT_TRUE(fs::exists(fs::symlink_status(file() + ".unreadable.1")));
         EXPECT_EQ(open()->GetPrefString("k", ""), "v");
     }
+    struct stat after {};
+    ASSERT_EQ(::lstat("/dev/zero", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, systemZero.st_rdev);
+    EXPECT_EQ(after.st_ino, systemZero.st_ino);
     // 16 MiB exactly is still a preferences file: one long name, read whole.
     fs::remove_all(folder());
     fs::create_directories(folder());

@@ -241,6 +241,7 @@ TEST_F(PreferencesTest, DeletingASuspendedApplicationResumesItAndKeepsTheOthersS
     EXPECT_EQ(app->currentSuspendedApps, "XMail<|>");
     EXPECT_EQ(commands("/bin/kill -STOP"), Strings{"/bin/kill -STOP " + pid(xmail)});
     EXPECT_EQ(commands("/bin/kill -CONT").size(), 4u);
+    ASSERT_FALSE(commands().empty());
     EXPECT_EQ(commands().back(), kKillEngine);
     EXPECT_EQ(world.system->launches.size(), 3u);  // after the resume, the suspend and at the end
     ASSERT_EQ(log().size(), 1u);
@@ -267,12 +268,14 @@ TEST_F(PreferencesTest, TheNiceValueFieldTakesDigitsAndEditingKeysOnly) {
     auto w = open();
     auto field = w->TextFieldDenice();
     field->setText("");
-    for (const std::string& key : Strings{"a", "-", ".", " ", "Z", "\xc3\xa9", fw::Key::Delete}) field->userKey(key);
+    // "/" and ":" stand next to the digits in ASCII.
+    for (const std::string& key : Strings{"a", "-", ".", " ", "Z", "/", ":", "\xc3\xa9", fw::Key::Delete})
+        field->userKey(key);
     EXPECT_EQ(field->Text(), "");
-    field->userType("1a2 -3.");
-    EXPECT_EQ(field->Text(), "123");
+    field->userType("0a2 -9.");
+    EXPECT_EQ(field->Text(), "029");
     field->userKey(fw::Key::Backspace);
-    EXPECT_EQ(field->Text(), "12");
+    EXPECT_EQ(field->Text(), "02");
 }
 
 TEST_F(PreferencesTest, ClosingSettlesTheNiceValueAndSavesEverything) {
