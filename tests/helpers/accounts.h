@@ -24,6 +24,17 @@ inline int run(const std::string& command, const std::string& input = "") {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What a command run through the shell writes on its standard output.
+inline std::string outputOf(const std::string& command) {
+    std::string out;
+    FILE* f = ::popen(command.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    if (f) ::pclose(f);
+    return out;
+}
+
 struct Accounts {
     std::string admin, standard, app;
     std::string adminPassword, standardPassword;

@@ -23,16 +23,6 @@ namespace {
 
 const std::string kParts = VELLORAN_PARTS_DIR;
 
-std::string output(const std::string& cmd) {
-    std::string out;
-    FILE* f = ::popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    if (f) ::pclose(f);
-    return out;
-}
-
 // Test accounts and the administrators' groups missing here, removed again.
 // Copies of the suite on this machine take turns through a lock on the
 // group database (read, never written through it), so that one does not
@@ -113,14 +103,14 @@ TEST_F(HostAccounts, IdAddsTheAdministratorsGroupForEachAdministratorsGroupHere)
                                                   {"users", false}, {"", false}};
     for (const auto& [group, admin] : cases) {
         const std::string user = makeUser("Test User", group);
-        std::string expected = output("/usr/bin/id " + user);
+        std::string expected = testhelp::outputOf("/usr/bin/id " + user);
         ASSERT_FALSE(expected.empty()) << group;
         if (admin) expected.insert(expected.size() - 1, ",80(admin)");
-        EXPECT_EQ(output(kParts + "/id " + user), expected) << group;
+        EXPECT_EQ(testhelp::outputOf(kParts + "/id " + user), expected) << group;
     }
     // A member of two of them is named an administrator once.
     const std::string both = makeUser("Test User", "wheel,admin");
-    const std::string shown = output(kParts + "/id " + both);
+    const std::string shown = testhelp::outputOf(kParts + "/id " + both);
     EXPECT_EQ(shown.find(",80(admin)"), shown.rfind(",80(admin)")) << shown;
     EXPECT_NE(shown.find(",80(admin)\n"), std::string::npos) << shown;
 }
@@ -140,7 +130,7 @@ TEST_F(HostAccounts, TheLongNameIsTheFirstGecosField) {
     };
     for (const auto& c : cases) {
         const std::string user = makeUser(c.gecos);
-        EXPECT_EQ(output(kParts + "/dscl . -read /Users/" + user + " RealName 2>/dev/null"), c.dscl ? c.dscl : "")
+        EXPECT_EQ(testhelp::outputOf(kParts + "/dscl . -read /Users/" + user + " RealName 2>/dev/null"), c.dscl ? c.dscl : "")
             << c.gecos;
         EXPECT_EQ(longNameAs(user), c.longName ? c.longName : user) << c.gecos;
     }

@@ -44,6 +44,7 @@
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/PollEventLoop.h"
 #include "platform/linux/ProcFs.h"
+#include "tests/helpers/accounts.h"
 #include "tests/helpers/skip_or_fail.h"
 
 extern char** environ;
@@ -743,15 +744,7 @@ TEST_F(DesktopTest, OpenStartsABundleDetachedWithoutArguments) {
 }
 
 TEST(HostTools, IdAndDsclAnswerFromThePasswdDatabase) {
-    auto run = [](const std::string& cmd) {
-        std::string out;
-        FILE* f = ::popen(cmd.c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        if (f) ::pclose(f);
-        return out;
-    };
+    const auto run = testhelp::outputOf;
     // root belongs to no administrators' group here: exactly what id prints.
     EXPECT_EQ(run(kParts + "/id root"), run("/usr/bin/id root"));
     EXPECT_NE(run(kParts + "/dscl . -list /Users").find("root\n"), std::string::npos);
