@@ -142,8 +142,14 @@ TEST_F(WindowManagerQt, ScreenshotOfTheOptionDialogInItsFrame) {
     QRect inside;   // where that lies in the screenshot
     QTimer::singleShot(0, [&] {
         std::shared_ptr<OptionDialog> d;
+        QElapsedTimer asked;
+        asked.start();
         waitFor([&] {
             d = std::dynamic_pointer_cast<OptionDialog>(fw::Window::frontWindow());
+            if (d && d->isModal() && !widgetOf(*d)->windowHandle()->isExposed() && asked.elapsed() > 2000) {
+                askToMapAgain(widgetOf(*d)->winId());
+                asked.restart();
+            }
             return d && d->isModal() && widgetOf(*d)->windowHandle()->isExposed();
         });
         ASSERT_TRUE(d);
