@@ -735,8 +735,12 @@ TEST_F(DesktopTest, OpenStartsABundleDetachedWithoutArguments) {
             return fds;
         };
         const std::vector<std::string> standard{"0 /dev/null", "1 /dev/null", "2 /dev/null"};
-        // sleep's start-up opens files for a moment, longer on a loaded machine.
-        waitFor([&] { return descriptors() == standard; }, 30000ms);
+        // sleep's start-up (the loader) opens files for a moment, longer on a
+        // loaded machine: looked at once it sleeps.
+        waitFor([&] {
+            auto s = procfs::readStat(pid);
+            return s && s->state == 'S' && descriptors() == standard;
+        }, 30000ms);
         EXPECT_EQ(descriptors(), standard);
     }
     EXPECT_EQ(sh(kParts + "/open " + fw::ShellQuote(std::string(dir) + "/missing.app")).status, 1);
