@@ -113,7 +113,12 @@ std::vector<pid_t> numericEntries(const char* dir) {
 std::optional<CpuTicks> readCpuTicks() {
     std::string text;
     // The first line holds the totals; the rest may be long on a large machine.
-    if (!readPrefix("/proc/stat", text, 4096) || text.compare(0, 4, "cpu ") != 0) return std::nullopt;
+    if (!readPrefix("/proc/stat", text, 4096)) return std::nullopt;
+    return parseCpuTicks(text);
+}
+
+std::optional<CpuTicks> parseCpuTicks(const std::string& text) {
+    if (text.compare(0, 4, "cpu ") != 0) return std::nullopt;
     unsigned long long v[8] = {};
     int n = std::sscanf(text.c_str() + 4, "%llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3],
                         &v[4], &v[5], &v[6], &v[7]);
@@ -176,8 +181,11 @@ std::vector<pid_t> processesNamed(const std::string& name, uid_t uid) {
         auto s = readStat(pid);
         if (!s || s->uid != uid || s->state == 'Z' || s->state == 'X') continue;
         // The short name holds at most 15 bytes: a longer name is checked on
-        // the executable alone.
-        if (exeName(pid) == name || (name.size() <= 15 && s->comm == name)) out.push_back(pid);
+        // the executable alone, and a short name of 15 bytes that is the
+        // start of the executable's longer name is that name cut short.
+        const std::string exe = exeName(pid);
+        const bool cut = s->comm.size() == 15 && exe.size() > 15 && exe.compare(0, 15, s->comm) == 0;
+        if (exe == name || (name.size() <= 15 && s->comm == name && !cut)) out.push_back(pid);
     }
     return out;
 }

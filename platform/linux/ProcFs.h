@@ -27,6 +27,8 @@ struct ProcStat {
 // The machine's CPU ticks from the first line of /proc/stat: user, system
 // (with interrupt time), idle (with I/O wait) and nice.
 std::optional<CpuTicks> readCpuTicks();
+// The same from the text of /proc/stat.
+std::optional<CpuTicks> parseCpuTicks(const std::string& statText);
 
 // One process (or, with a task path, one thread); nothing when it is gone.
 std::optional<ProcStat> readStat(pid_t pid);

@@ -26,6 +26,7 @@
 #include "tests/helpers/velloran_app.h"
 #include <X11/Xutil.h>
 #include "tests/helpers/desktop_session.h"
+#include "tests/helpers/skip_or_fail.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST_F(VelloranEndToEnd, StartsFromItsBundleAndQuitsLeavingEveryClientRunning) {
 // own clients, an administrator's credentials typed into the authorisation
 // window, the real su and sudo, the real engine from the bundle.
 TEST_F(VelloranEndToEnd, PrioritiesFollowTheFrontWindowTheEngineSuspendsAndQuitRestoresEverything) {
-    if (::geteuid() != 0) GTEST_SKIP() << "making the test's accounts needs root (as CI runs)";
+    if (::geteuid() != 0) VELLORAN_SKIP_OR_FAIL("making the test's accounts needs root (as CI runs)");
     testhelp::Accounts accounts;
     ASSERT_TRUE(accounts.make()) << "could not make the test's accounts";
     const passwd* pw = ::getpwnam(accounts.app.c_str());

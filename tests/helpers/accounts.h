@@ -24,6 +24,17 @@ inline int run(const std::string& command, const std::string& input = "") {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What a command run through the shell writes on its standard output.
+inline std::string outputOf(const std::string& command) {
+    std::string out;
+    FILE* f = ::popen(command.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    if (f) ::pclose(f);
+    return out;
+}
+
 struct Accounts {
     std::string admin, standard, app;
     std::string adminPassword, standardPassword;
@@ -31,11 +42,13 @@ struct Accounts {
     bool made = false;
 
     Accounts() {
-        const std::string tag = std::to_string(::getpid());
+        std::random_device rd;
+        // In a PID namespace of its own every test program has the same pid:
+        // a random part keeps the names of two runs apart.
+        const std::string tag = std::to_string(::getpid()) + "r" + std::to_string(rd() % 100000);
         admin = "vlradm" + tag;
         standard = "vlrstd" + tag;
         app = "vlrapp" + tag;
-        std::random_device rd;
         // A tool path and blanks inside: a password is never a command.
         adminPassword = "Adm " + std::to_string(rd()) + " /usr/bin/top x";
         standardPassword = "Std-" + std::to_string(rd());

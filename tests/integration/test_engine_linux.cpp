@@ -20,6 +20,7 @@
 #include "prefs/PrefKeys.h"
 #include "prefs/PreferencesItem.h"
 #include "tests/helpers/desktop_session.h" // Xlib: last
+#include "tests/helpers/skip_or_fail.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST_F(EngineLinux, StopsTheClientLeftAndQuitsResumingItOnceTheApplicationIsKill
 TEST_F(EngineLinux, KillallEndsIt) {
     writeSettings("");
     if (!desktop_->userProcessesNamed("VelloranEngine").empty())
-        GTEST_SKIP() << "another VelloranEngine of this user runs: killall would reach it";
+        VELLORAN_SKIP_OR_FAIL("another VelloranEngine of this user runs: killall would reach it");
     startApplication();
     ASSERT_GT(engine_, 0);
     ASSERT_EQ(std::system("/usr/bin/killall VelloranEngine"), 0);

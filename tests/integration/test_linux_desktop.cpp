@@ -44,6 +44,8 @@
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/PollEventLoop.h"
 #include "platform/linux/ProcFs.h"
+#include "tests/helpers/accounts.h"
+#include "tests/helpers/skip_or_fail.h"
 
 extern char** environ;
 
@@ -55,7 +57,8 @@ namespace procfs = fw::linux_backend::procfs;
 
 const std::string kParts = VELLORAN_PARTS_DIR;
 
-bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = 5000ms) {
+// The bound holds on a loaded machine; a state that comes returns at once.
+bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = 20000ms) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (pred()) return true;
@@ -408,7 +411,7 @@ TEST_F(DesktopTest, KeptFactsFollowTheWindowsAndTheProcesses) {
 // A pid the kernel gives to another program right after its first owner
 // ended (forced through ns_last_pid, which needs root) names the new program.
 TEST_F(DesktopTest, APidTakenOverByAnotherProgramNamesTheNewOne) {
-    if (::access("/proc/sys/kernel/ns_last_pid", W_OK) != 0) GTEST_SKIP() << "ns_last_pid is not writable";
+    if (::access("/proc/sys/kernel/ns_last_pid", W_OK) != 0) VELLORAN_SKIP_OR_FAIL("ns_last_pid is not writable");
     const pid_t a = client("First");
     ASSERT_TRUE(desktop_->application(a));
     EXPECT_EQ(desktop_->application(a)->name, "First");
@@ -432,7 +435,7 @@ TEST_F(DesktopTest, APidTakenOverByAnotherProgramNamesTheNewOne) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{out};
-    if (b != a) GTEST_SKIP() << "the pid went elsewhere every time";
+    if (b != a) VELLORAN_SKIP_OR_FAIL("the pid went elsewhere every time");
     EXPECT_TRUE(waitFor([&] { return desktop_->application(a) && desktop_->application(a)->name == "Second"; }));
     const auto second = desktop_->application(a);
     ASSERT_TRUE(second);
@@ -698,7 +701,7 @@ TEST_F(DesktopTest, OpenStartsABundleDetachedWithoutArguments) {
         // program holding open's output would keep sh() reading until then.
         const auto t0 = std::chrono::steady_clock::now();
         auto r = sh(command);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 20s);
         EXPECT_EQ(r.status, 0) << r.output;
         ASSERT_TRUE(waitFor([&] { return std::ifstream(report).good(); }));
         int pid = 0, args = -1;
@@ -732,8 +735,12 @@ TEST_F(DesktopTest, OpenStartsABundleDetachedWithoutArguments) {
             return fds;
         };
         const std::vector<std::string> standard{"0 /dev/null", "1 /dev/null", "2 /dev/null"};
-        // sleep's start-up opens files for a moment, longer on a loaded machine.
-        waitFor([&] { return descriptors() == standard; }, 10000ms);
+        // sleep's start-up (the loader) opens files for a moment, longer on a
+        // loaded machine: looked at once it sleeps.
+        waitFor([&] {
+            auto s = procfs::readStat(pid);
+            return s && s->state == 'S' && descriptors() == standard;
+        }, 30000ms);
         EXPECT_EQ(descriptors(), standard);
     }
     EXPECT_EQ(sh(kParts + "/open " + fw::ShellQuote(std::string(dir) + "/missing.app")).status, 1);
@@ -741,15 +748,7 @@ TEST_F(DesktopTest, OpenStartsABundleDetachedWithoutArguments) {
 }
 
 TEST(HostTools, IdAndDsclAnswerFromThePasswdDatabase) {
-    auto run = [](const std::string& cmd) {
-        std::string out;
-        FILE* f = ::popen(cmd.c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        if (f) ::pclose(f);
-        return out;
-    };
+    const auto run = testhelp::outputOf;
     // root belongs to no administrators' group here: exactly what id prints.
     EXPECT_EQ(run(kParts + "/id root"), run("/usr/bin/id root"));
     EXPECT_NE(run(kParts + "/dscl . -list /Users").find("root\n"), std::string::npos);

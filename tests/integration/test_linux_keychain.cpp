@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/helpers/own_device.h"
 #include "authorize/Authorize.h"
 #include "platform/Exceptions.h"
 #include "platform/KeychainManagerMBS.h"
@@ -162,7 +163,13 @@ TEST(FileKeychain, AFileThatCannotBeReadHoldsNoItemsAndIsKeptAsideAtTheNextSave)
     };
     const std::vector<Case> cases = {
         {"a FIFO", [](const std::string& f) { ::mkfifo(f.c_str(), 0600); }, fs::file_type::fifo},
-        {"a link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }, fs::file_type::symlink},
+        // A zero device of the test's own: a fault must not write to the machine's.
+        {"a link to a zero device",
+         [](const std::string& f) {
+             ASSERT_TRUE(testhelp::makeZeroDevice(f + ".zero"));
+             fs::create_symlink(f + ".zero", f);
+         },
+         fs::file_type::symlink},
         {"a folder", [](const std::string& f) { fs::create_directory(f); }, fs::file_type::directory},
         {"no keychain file", [](const std::string& f) { std::ofstream(f) << "something else\n"; }, fs::file_type::regular},
         {"an empty file", [](const std::string& f) { std::ofstream{f}; }, fs::file_type::regular},
@@ -186,7 +193,6 @@ TEST(FileKeychain, AFileThatCannotBeReadHoldsNoItemsAndIsKeptAsideAtTheNextSave)
         EXPECT_EQ(keychain.allItems("genp").size(), 1u) << c.what;
         EXPECT_EQ(fs::symlink_status(file + ".unreadable.1").type(), c.kept) << c.what;
     }
-    EXPECT_TRUE(fs::exists("/dev/zero"));
 }
 
 TEST(LinuxKeychain, WithoutASessionBusTheFileStoreServes) {
@@ -271,4 +277,47 @@ TEST(SecretService, AGnomeKeyringInItsOwnSessionServesTheKeychain) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+}
+
+TEST(FileKeychain, EachItemIsFoundAndRemovedApartFromItsNeighbours) {
+    TempDir tmp;
+    FileKeychain keychain(tmp.path);
+    const std::string k = *keychain.defaultKeychain();
+    struct Item {
+        std::string service, account, password;
+    };
+    // Neighbours that share a service, an account, or a prefix with a separator.
+    const std::vector<Item> items = {{"Velloran", "a", "first\tpw"},
+                                     {"Velloran", "b", "second\npw"},
+                                     {"Other", "a", ""},
+                                     {"Velloran", "a\t", "fourth"},
+                                     {"Vel", "loran:a", "fifth"}};
+    for (const auto& i : items) keychain.addGenericPassword(k, i.service, i.account, i.password);
+    auto findAll = [&](const std::vector<Item>& expected) {
+        auto all = keychain.allItems("genp");
+        ASSERT_EQ(all.size(), expected.size());
+        for (size_t n = 0; n < expected.size(); ++n) {
+            EXPECT_EQ(all[n].service, expected[n].service) << n;
+            EXPECT_EQ(all[n].account, expected[n].account) << n;
+            std::string pw = "unset";
+            auto found = keychain.findGenericPassword(k, expected[n].service, expected[n].account, pw);
+            ASSERT_TRUE(found) << n;
+            EXPECT_EQ(found->ref, all[n].ref) << n;
+            EXPECT_EQ(pw, expected[n].password) << n;
+        }
+    };
+    findAll(items);
+
+    keychain.deleteGenericPasswords("Velloran", "b"); // the second of five
+    findAll({items[0], items[2], items[3], items[4]});
+    keychain.deleteItem(keychain.allItems("genp").back()); // the last
+    findAll({items[0], items[2], items[3]});
+    std::string pw;
+    auto middle = keychain.findGenericPassword(k, "Other", "a", pw);
+    ASSERT_TRUE(middle);
+    keychain.deleteItem(*middle);
+    findAll({items[0], items[3]});
+    EXPECT_THROW(keychain.deleteItem(*middle), fw::KeychainException); // gone already
+    keychain.deleteGenericPasswords("Velloran", "nobody");
+    findAll({items[0], items[3]});
 }

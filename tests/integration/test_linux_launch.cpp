@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "platform/linux/PollEventLoop.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"
+#include "tests/helpers/skip_or_fail.h"
 
 namespace {
 
@@ -119,7 +121,7 @@ TEST_F(LinuxLaunch, AProgramRunsDetachedWithoutArgumentsOnceLaunchReturns) {
 
 TEST_F(LinuxLaunch, AProgramStartsAtThePriorityItsLauncherStartedWithNotALoweredOne) {
     const int ours = ::getpriority(PRIO_PROCESS, 0);
-    if (ours >= 10) GTEST_SKIP() << "this test already runs at nice " << ours;
+    if (ours >= 10) VELLORAN_SKIP_OR_FAIL("this test already runs at nice " << ours);
     const std::string report = dir_ + "/nice";
     const std::string program = write("niced", "#!/bin/sh\nsleep 30 &\necho $! > '" + report + ".tmp'\nmv '" + report +
                                                      ".tmp' '" + report + "'\nwait\n",
@@ -175,8 +177,12 @@ TEST_F(LinuxLaunch, AProgramThatCannotStartRaisesWithTheReason) {
 }
 
 TEST_F(LinuxLaunch, ProcessesAreFoundByTheirExactNameAndNoLonger) {
-    // A name of our own, longer than the kernel's 15-byte short name.
-    const std::string name = "velloran-probe-" + std::to_string(::getpid());
+    // A name of our own, one byte longer than the kernel's 15-byte short
+    // name: the short name is the name cut short, and finds nothing.
+    char tag[8];
+    std::snprintf(tag, sizeof tag, "%06d", int(::getpid() % 1000000));
+    const std::string name = std::string("vlr-probe-") + tag;
+    ASSERT_EQ(name.size(), 16u);
     const std::string program = dir_ + "/" + name;
     std::filesystem::copy_file("/bin/sleep", program);
     ::chmod(program.c_str(), 0755);

@@ -422,3 +422,17 @@ TEST(HostToolPaths, OnePrivilegedReniceReachesEveryThreadOfManyProcesses) {
         ::waitpid(p, nullptr, 0);
     }
 }
+
+TEST(HostToolPaths, ThePrivilegedReniceTakesPidsOfUpToNineDigits) {
+    using fw::linux_backend::mapHostToolPaths;
+    auto loop = [](const std::string& value, const std::string& pid) {
+        return "/usr/bin/sudo /usr/bin/renice " + value + " -p " + pid + " && { ( cd /proc/" + pid +
+               "/task && /usr/bin/renice " + value + " -p * ) >/dev/null 2>&1 || :; }";
+    };
+    EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo /usr/bin/renice 20 999999999", "/p"), loop("20", "999999999"));
+    EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo /usr/bin/renice -20 1", "/p"), loop("-20", "1"));
+    // Ten digits, or a word that only starts with digits: left as it is.
+    for (const std::string line : {"/usr/bin/sudo /usr/bin/renice 0 1234567890", "/usr/bin/sudo /usr/bin/renice 0 12x",
+                                   "/usr/bin/sudo /usr/bin/renice 0 ", "/usr/bin/sudo /usr/bin/renice 0"})
+        EXPECT_EQ(mapHostToolPaths(line, "/p"), line);
+}

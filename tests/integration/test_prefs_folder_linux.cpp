@@ -16,6 +16,7 @@
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/PollEventLoop.h"
 #include "prefs/PreferencesItem.h"
+#include "tests/helpers/own_device.h"
 
 namespace {
 
@@ -90,7 +91,13 @@ TEST_F(PrefsFolderLinux, OnlyARegularFileThatCannotBeReadIsKeptAsideAndEveryFail
     const Case cases[] = {
         {"folder", [](const std::string& p) { fs::create_directory(p); }, false},
         {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
-        {"link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, false},
+        // The device is the test's own: a fault must not write to the machine's.
+        {"link to a device",
+         [](const std::string& p) {
+             ASSERT_TRUE(testhelp::makeZeroDevice(p + ".zero"));
+             fs::create_symlink(p + ".zero", p);
+         },
+         false},
         {"link to nothing", [](const std::string& p) { fs::create_symlink("gone", p); }, false},
         {"file over 16 MiB",
          [](const std::string& p) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ramsweep/SweepSize.h"
+#include "tests/helpers/skip_or_fail.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST(Ramsweep, RefusesSizesThatAreNotWholeNumbersOfKiB) {
 TEST(Ramsweep, TheBlockIsCutToTheMemoryAvailable) {
     // Asking for more than is available would wake the out-of-memory killer.
     ToolRun run = runTool({"65536"}, std::nullopt, meminfoWithAvailable(32768));
-    if (run.status == kNoMountNamespace) GTEST_SKIP() << "no mount namespace here: the test needs root";
+    if (run.status == kNoMountNamespace) VELLORAN_SKIP_OR_FAIL("no mount namespace here: the test needs root");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kBanner);
     EXPECT_NEAR(blockKiB(run), 32768, kSlackKiB);
@@ -196,7 +197,7 @@ TEST(Ramsweep, WithoutAnArgumentTheBlockIsOneGiB) {
     // Plenty available, too little address space to take it: the tool names
     // the size it asked for, and no gigabyte is needed to learn it.
     ToolRun run = runTool({}, rlim_t{256} << 20, meminfoWithAvailable(std::uint64_t{8} << 20));
-    if (run.status == kNoMountNamespace) GTEST_SKIP() << "no mount namespace here: the test needs root";
+    if (run.status == kNoMountNamespace) VELLORAN_SKIP_OR_FAIL("no mount namespace here: the test needs root");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kBanner);
     EXPECT_NE(run.err.find("cannot allocate 1073741824 bytes"), std::string::npos) << run.err;

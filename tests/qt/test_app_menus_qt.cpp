@@ -116,7 +116,7 @@ TEST_F(AppMenusQt, TheMainWindowCarriesTheApplicationMenuAndTheFourMenus) {
                                          "Visit our Website", "Auto Configure...", "-", "Preferences\tCtrl+,",
                                          "-", "&Quit\tCtrl+Q"}));
     // While the main window shows, Show Velloran Window is off.
-    EXPECT_EQ(entries(menu(1)).front(), "Show Velloran Window\tCtrl+K (off)");
+    EXPECT_EQ(entries(menu(1)).at(0), "Show Velloran Window\tCtrl+K (off)");
     EXPECT_EQ(entries(menu(2)), (Strings{"&Undo\tCtrl+Z (off)", "-", "Cu&t\tCtrl+X (off)", "&Copy\tCtrl+C (off)",
                                          "&Paste\tCtrl+V (off)", "&Delete (off)", "-", "Select &All\tCtrl+A (off)"}));
     EXPECT_EQ(entries(menu(3)), (Strings{"Suspend Applications\tCtrl+U", "Resume Applications\tCtrl+R", "-",
@@ -170,5 +170,5 @@ TEST_F(AppMenusQt, AutoConfigureAsksInARealDialogAndShowVelloranWindowShowsIt) {
     settle();
     EXPECT_EQ(app->ran, Strings{"_FileShowVelloranWindow_Action"});
     EXPECT_TRUE(widgetOf(*main)->isVisible());
-    EXPECT_EQ(entries(menu(1)).front(), "Show Velloran Window\tCtrl+K (off)");
+    EXPECT_EQ(entries(menu(1)).at(0), "Show Velloran Window\tCtrl+K (off)");
 }

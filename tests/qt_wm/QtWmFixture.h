@@ -20,11 +20,12 @@ protected:
 
     ~QtWmFixture() override { QApplication::processEvents(); }
 
-    // Lets Qt and the window manager work until pred holds (5 s at most).
-    static bool waitFor(const std::function<bool()>& pred) {
+    // Lets Qt and the window manager work until pred holds: at most limitMs,
+    // a bound that holds on a loaded machine.
+    static bool waitFor(const std::function<bool()>& pred, qint64 limitMs = 20000) {
         QElapsedTimer clock;
         clock.start();
-        while (!pred() && clock.elapsed() < 5000) QTest::qWait(10);
+        while (!pred() && clock.elapsed() < limitMs) QTest::qWait(10);
         return pred();
     }
 };

@@ -79,6 +79,11 @@ void askWindowManagerToClose(unsigned long window) { sendToRoot("_NET_CLOSE_WIND
 
 void askWindowManagerToActivate(unsigned long window) { sendToRoot("_NET_ACTIVE_WINDOW", window, 2); }
 
+void askToMapAgain(unsigned long window) {
+    XMapWindow(display(), window);
+    XFlush(display());
+}
+
 std::vector<std::string> windowClassesOfProcess(long pid, const char* property) {
     Display* d = display();
     std::vector<std::string> out;

@@ -10,6 +10,9 @@ bool waitForWindowManager(const std::string& display);
 void askWindowManagerToClose(unsigned long window);
 // Asks the window manager to activate the window, as a pager or task bar does.
 void askWindowManagerToActivate(unsigned long window);
+// Asks again that a window its program showed be mapped: a window manager
+// still starting up may pass over the first request.
+void askToMapAgain(unsigned long window);
 // The top-level X windows (mapped or not) whose property (a CARDINAL,
 // _NET_WM_PID unless named) holds pid, each with its WM_CLASS class name.
 std::vector<std::string> windowClassesOfProcess(long pid, const char* property = "_NET_WM_PID");

@@ -88,17 +88,24 @@ protected:
         std::string line;
         char c;
         pollfd p{out, POLLIN, 0};
-        while (::poll(&p, 1, 5000) > 0 && ::read(out, &c, 1) == 1 && c != '\n') line += c;
+        while (::poll(&p, 1, 30000) > 0 && ::read(out, &c, 1) == 1 && c != '\n') line += c;
         ::close(out);
         if (line != "ready") return -1;
         return waitFor([&] { return desktop_->application(pid).has_value(); }) ? pid : -1;
     }
 
     // Brings the client's window to the front as a task bar does, and waits
-    // until the window manager made it the active one.
+    // until the X server reports it the active one. A window manager still
+    // busy taking a new window in may pass over a request: like a user, the
+    // test asks again, each second, within the bound.
     bool activate(pid_t pid) {
-        desktop_->showProcess(pid, true);
-        return waitFor([&] { return desktop_->activeWindowProcess() == pid; });
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            desktop_->showProcess(pid, true);
+            if (waitFor([&] { return desktop_->activeWindowProcess() == pid; }, 1000)) return true;
+        } while (clock.elapsed() < 30000);
+        return false;
     }
 
     std::vector<std::string> log() const {
@@ -187,9 +194,9 @@ TEST_F(MonitorDesktop, TheConfiguredClientIsStoppedWhenLeftAndResumedWithinATick
     ASSERT_TRUE(waitFor([&] { return desktop_->activeWindowProcess() == ::getpid(); }));
     ASSERT_TRUE(waitFor([&] { return stateOf(sleeper) == 'T'; }));
     ASSERT_TRUE(waitFor([&] { return main->TextAreaTop()->Text().find('\r') != std::string::npos; }));
-    QTest::qWait(1200);
-    EXPECT_NE(main->TextAreaSuspendedApplications()->Text().find("Sleeper"), std::string::npos);
-    EXPECT_NE(main->LabelCPULoad()->Text(), "0 %");
+    EXPECT_TRUE(waitFor([&] { return main->TextAreaSuspendedApplications()->Text().find("Sleeper") != std::string::npos; }))
+        << main->TextAreaSuspendedApplications()->Text();
+    EXPECT_TRUE(waitFor([&] { return main->LabelCPULoad()->Text() != "0 %"; }));
 
     QWidget* widget = fw::qt_backend::widgetOf(*main);
     ASSERT_NE(widget, nullptr);

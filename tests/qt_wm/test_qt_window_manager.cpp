@@ -112,6 +112,28 @@ TEST_F(WindowManagerQt, TheApplicationOwnsAnX11WindowOfItsClassEvenWithNoneShown
     EXPECT_NE(std::find(classes.begin(), classes.end(), "Velloran"), classes.end());
 }
 
+// Pixels of the dialog's own drawing found where it lies in the screenshot.
+int samePixels(const QImage& shot, const QImage& content, const QRect& inside) {
+    int same = 0;
+    for (int y = 0; y < content.height(); ++y)
+        for (int x = 0; x < content.width(); ++x) same += shot.pixel(inside.x() + x, inside.y() + y) == content.pixel(x, y);
+    return same;
+}
+
+// Colours of the title bar above the dialog (the screenshot's 10-pixel margin left out).
+int titleColours(const QImage& shot, const QRect& inside) {
+    QSet<QRgb> colours;
+    for (int y = 10; y < inside.y(); ++y)
+        for (int x = inside.x(); x < inside.x() + inside.width(); ++x) colours.insert(shot.pixel(x, y));
+    return int(colours.size());
+}
+
+bool drawnInAFrame(const QImage& shot, const QImage& content, const QRect& inside) {
+    return !shot.isNull() && !content.isNull() && shot.rect().contains(inside) && inside.y() > 10 + 10 &&
+           samePixels(shot, content, inside) > content.width() * content.height() * 95 / 100 &&
+           titleColours(shot, inside) > 2;
+}
+
 TEST_F(WindowManagerQt, ScreenshotOfTheOptionDialogInItsFrame) {
     const QString path = QStringLiteral(VELLORAN_BINARY_DIR "/screenshots/option-dialog-openbox.png");
     QDir().mkpath(QStringLiteral(VELLORAN_BINARY_DIR "/screenshots"));
@@ -120,17 +142,33 @@ TEST_F(WindowManagerQt, ScreenshotOfTheOptionDialogInItsFrame) {
     QRect inside;   // where that lies in the screenshot
     QTimer::singleShot(0, [&] {
         std::shared_ptr<OptionDialog> d;
+        QElapsedTimer asked;
+        asked.start();
         waitFor([&] {
             d = std::dynamic_pointer_cast<OptionDialog>(fw::Window::frontWindow());
+            if (d && d->isModal() && !widgetOf(*d)->windowHandle()->isExposed() && asked.elapsed() > 2000) {
+                askToMapAgain(widgetOf(*d)->winId());
+                asked.restart();
+            }
             return d && d->isModal() && widgetOf(*d)->windowHandle()->isExposed();
         });
         ASSERT_TRUE(d);
-        QTest::qWait(200); // the frame's decorations
         QWidget* w = widgetOf(*d);
-        const QRect frame = w->frameGeometry().adjusted(-10, -10, 10, 10);
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(path));
-        content = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        inside = QRect(w->geometry().topLeft() - frame.topLeft(), w->size());
+        // The window manager frames the dialog and draws the frame some time
+        // after the dialog shows: the screen is taken until it holds both.
+        QImage shot;
+        waitFor([&] {
+            QTest::qWait(50);
+            const QRect frame = w->frameGeometry().adjusted(-10, -10, 10, 10);
+            shot = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32);
+            content = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            inside = QRect(w->geometry().topLeft() - frame.topLeft(), w->size());
+            return drawnInAFrame(shot, content, inside);
+        });
+        EXPECT_TRUE(shot.save(path));
         QTest::keyClick(w, Qt::Key_Return);
     });
     EXPECT_EQ(OptionDialog::Instance()->Ask("Velloran can suspend the applications you do not use while they are in the "
@@ -145,15 +183,9 @@ TEST_F(WindowManagerQt, ScreenshotOfTheOptionDialogInItsFrame) {
     ASSERT_FALSE(shot.isNull());
     ASSERT_FALSE(content.isNull());
     ASSERT_TRUE(shot.rect().contains(inside)) << inside.x() << "," << inside.y();
-    int same = 0;
-    for (int y = 0; y < content.height(); ++y)
-        for (int x = 0; x < content.width(); ++x) same += shot.pixel(inside.x() + x, inside.y() + y) == content.pixel(x, y);
-    EXPECT_GT(same, content.width() * content.height() * 95 / 100);
+    EXPECT_GT(samePixels(shot, content, inside), content.width() * content.height() * 95 / 100);
     ASSERT_GT(inside.y(), 10 + 10) << "no title bar above the dialog";
-    QSet<QRgb> titleColours;
-    for (int y = 10; y < inside.y(); ++y)
-        for (int x = inside.x(); x < inside.x() + inside.width(); ++x) titleColours.insert(shot.pixel(x, y));
-    EXPECT_GT(titleColours.size(), 2);
+    EXPECT_GT(titleColours(shot, inside), 2);
 }
 
 } // namespace

@@ -41,6 +41,7 @@ TEST_F(AboutHelpTest, ALinkUnderlinesUnderThePointerAndOpensWithAPress) {
 
     mail->userMouseEnter();
     about->userMouseDown(100, 232);
+    ASSERT_EQ(world.ui->urls.size(), 2u);
     EXPECT_EQ(world.ui->urls.back(), std::string("mailto:") + VELLORAN_CONTACT_MAIL);
 
     // Another window in front: both links plain, nothing armed until the

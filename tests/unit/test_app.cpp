@@ -42,6 +42,7 @@ TEST_F(AppOps, DeniceLowersEveryApplicationNotExcludedIncludingItself) {
     app->deniceValue = "020";
     app->excludedApps = "";
     app->doDeniceApps();
+    ASSERT_FALSE(commands().empty());
     EXPECT_EQ(commands().front(), "/usr/bin/renice 20 " + pid(own));
 
     for (const char* bad : {"", "21", "1 6", "-5"}) {

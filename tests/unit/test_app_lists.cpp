@@ -68,7 +68,8 @@ TEST(ProcessCommands, CommandLinesAsTheToolsTakeThem) {
     // The nice value: digits alone giving 0 to 20, written in decimal.
     const std::pair<const char*, const char*> denice[] = {
         {"16", "/usr/bin/renice 16 312"}, {"020", "/usr/bin/renice 20 312"}, {"0", "/usr/bin/renice 0 312"},
-        {"000000000000000000016", "/usr/bin/renice 16 312"},
+        {"000000000000000000016", "/usr/bin/renice 16 312"}, {"9", "/usr/bin/renice 9 312"},
+        {"19", "/usr/bin/renice 19 312"}, {"1/", nullptr}, {"1:", nullptr},
         {"21", nullptr}, {"", nullptr}, {" 16", nullptr}, {"1 6", nullptr}, {"+16", nullptr}, {"-1", nullptr},
         {"16a", nullptr}, {"99999999999999999999", nullptr}};
     for (const auto& [value, command] : denice) {

@@ -111,6 +111,7 @@ TEST_F(AppMenus, TheMenuBarHoldsFourMenusWithTheirItemsInOrder) {
         auto menu = bar->Child(r.menu);
         ASSERT_TRUE(menu) << r.menu;
         auto it = menu->Item(next[r.menu]++);
+        ASSERT_TRUE(it) << r.name;
         EXPECT_EQ(it->Name(), r.name);
         EXPECT_EQ(it->Text(), r.text) << r.name;
         EXPECT_EQ(it->KeyboardShortcut(), r.shortcut) << r.name;

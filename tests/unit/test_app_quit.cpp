@@ -58,6 +58,7 @@ TEST_F(AppQuit, TheEngineStoppedForTheQuitIsNotStartedAgain) {
     app->currentSuspendedApps = "Mail<|>";
     quit();
     EXPECT_TRUE(world.system->launches.empty());
+    ASSERT_FALSE(commands().empty());
     EXPECT_EQ(commands().back(), "/bin/kill -CONT " + pid(mail));
 }
 

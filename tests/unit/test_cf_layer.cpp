@@ -3,6 +3,7 @@
 #include <unicode/uloc.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/CFStringRef.h"
@@ -215,4 +216,208 @@ TEST(CFLayer, URLsResolveAgainstTheirBase) {
         Owned t(str(bad));
         EXPECT_EQ(CFURLCreateWithString(nullptr, t.as<CFStringRef>(), nullptr), nullptr) << bad;
     }
+}
+
+namespace {
+
+constexpr char kGuard = 0x5a;
+
+// A buffer of the given size with guard bytes after it.
+struct Guarded {
+    explicit Guarded(size_t size) : size(size), bytes(size + 8, kGuard) {}
+    char* data() { return bytes.data(); }
+    UInt8* udata() { return reinterpret_cast<UInt8*>(bytes.data()); }
+    bool guardIntact() const {
+        for (size_t i = size; i < bytes.size(); ++i)
+            if (bytes[i] != kGuard) return false;
+        return true;
+    }
+    size_t size;
+    std::string bytes;
+};
+
+} // namespace
+
+TEST(CFLayer, CStringCopyStopsAtTheBufferWhateverTheEncoding) {
+    struct Case {
+        const char* utf8;
+        CFStringEncoding encoding;
+        const char* expected; // the bytes of the C string, without its NUL
+    };
+    // ASCII and Latin 1 go character by character; UTF-8 converts at once.
+    const Case cases[] = {
+        {"abcd", kCFStringEncodingASCII, "abcd"},
+        {"h\xc3\xa9llo", kCFStringEncodingISOLatin1, "h\xe9llo"},
+        {"h\xc3\xa9llo", kCFStringEncodingUTF8, "h\xc3\xa9llo"},
+        {"a\xf0\x9f\x98\x80", kCFStringEncodingUTF8, "a\xf0\x9f\x98\x80"},
+        {"", kCFStringEncodingUTF8, ""},
+    };
+    for (const auto& c : cases) {
+        Owned s(str(c.utf8));
+        const size_t fitting = std::strlen(c.expected) + 1;
+        for (size_t size : {fitting - 1, fitting, fitting + 1}) {
+            if (size == 0) continue;
+            Guarded buf(size);
+            const bool ok = CFStringGetCString(s.as<CFStringRef>(), buf.data(), CFIndex(size), c.encoding);
+            EXPECT_EQ(ok, size >= fitting) << c.utf8 << " in " << size;
+            if (ok) {
+                EXPECT_STREQ(buf.data(), c.expected) << c.utf8 << " in " << size;
+            }
+            EXPECT_TRUE(buf.guardIntact()) << c.utf8 << " in " << size;
+        }
+    }
+}
+
+TEST(CFLayer, BytesCopyFillsTheBufferWithWholeCharactersOnly) {
+    Owned s(str("ab\xc3\xa9" "c")); // a b é c: 5 bytes in UTF-8
+    struct Case {
+        CFStringEncoding encoding;
+        CFIndex room;
+        CFIndex converted, used;
+    };
+    const Case cases[] = {
+        {kCFStringEncodingUTF8, 5, 4, 5}, {kCFStringEncodingUTF8, 4, 3, 4}, {kCFStringEncodingUTF8, 3, 2, 2},
+        {kCFStringEncodingUTF8, 2, 2, 2}, {kCFStringEncodingUTF8, 0, 0, 0}, {kCFStringEncodingISOLatin1, 4, 4, 4},
+        {kCFStringEncodingISOLatin1, 3, 3, 3}, {kCFStringEncodingUTF16, 8, 4, 8}, {kCFStringEncodingUTF16, 7, 3, 6},
+    };
+    for (const auto& c : cases) {
+        Guarded buf(size_t(c.room));
+        CFIndex used = -1;
+        EXPECT_EQ(CFStringGetBytes(s.as<CFStringRef>(), CFRangeMake(0, 4), c.encoding, 0, false, buf.udata(), c.room,
+                                   &used),
+                  c.converted)
+            << c.encoding << " in " << c.room;
+        EXPECT_EQ(used, c.used) << c.encoding << " in " << c.room;
+        EXPECT_TRUE(buf.guardIntact()) << c.encoding << " in " << c.room;
+    }
+    // With the byte-order mark: two bytes more, and none when it does not fit.
+    Guarded one(1);
+    CFIndex used = -1;
+    EXPECT_EQ(CFStringGetBytes(s.as<CFStringRef>(), CFRangeMake(0, 1), kCFStringEncodingUTF16, 0, true, one.udata(), 1,
+                               &used),
+              0);
+    EXPECT_TRUE(one.guardIntact());
+    Guarded four(4);
+    EXPECT_EQ(CFStringGetBytes(s.as<CFStringRef>(), CFRangeMake(0, 1), kCFStringEncodingUTF16, 0, true, four.udata(),
+                               4, &used),
+              1);
+    EXPECT_EQ(used, 4);
+    EXPECT_TRUE(four.guardIntact());
+}
+
+TEST(CFLayer, RangesMayReachTheEndAndNoFurther) {
+    Owned s(str("abcde"));
+    UniChar chars[8] = {};
+    CFStringGetCharacters(s.as<CFStringRef>(), CFRangeMake(3, 2), chars);
+    EXPECT_EQ(chars[0], u'd');
+    EXPECT_EQ(chars[1], u'e');
+    UniChar untouched[2] = {u'x', u'x'};
+    CFStringGetCharacters(s.as<CFStringRef>(), CFRangeMake(4, 2), untouched);
+    EXPECT_EQ(untouched[0], u'x');
+    CFIndex used = -1;
+    EXPECT_EQ(CFStringGetBytes(s.as<CFStringRef>(), CFRangeMake(5, 0), kCFStringEncodingUTF8, 0, false, nullptr, 0,
+                               &used),
+              0);
+
+    struct Case {
+        CFIndex location, length;
+        const char* after; // nullptr: refused, the data unchanged
+    };
+    // Each replaces the range with "XY" in 12345.
+    const Case cases[] = {{3, 2, "123XY"}, {4, 1, "1234XY"}, {5, 0, "12345XY"}, {0, 5, "XY"},
+                          {5, 1, nullptr}, {4, 2, nullptr},  {6, 0, nullptr},   {0, 6, nullptr}};
+    for (const auto& c : cases) {
+        Owned d(CFDataCreateMutable(nullptr, 0));
+        auto m = static_cast<CFMutableDataRef>(const_cast<void*>(d.ref));
+        CFDataAppendBytes(m, reinterpret_cast<const UInt8*>("12345"), 5);
+        CFDataReplaceBytes(m, CFRangeMake(c.location, c.length), reinterpret_cast<const UInt8*>("XY"), 2);
+        const std::string expected = c.after ? c.after : "12345";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(m)), size_t(CFDataGetLength(m))),
+                  expected)
+            << c.location << "," << c.length;
+    }
+    Owned d(CFDataCreateMutable(nullptr, 0));
+    auto m = static_cast<CFMutableDataRef>(const_cast<void*>(d.ref));
+    CFDataAppendBytes(m, reinterpret_cast<const UInt8*>("12345"), 5);
+    CFDataDeleteBytes(m, CFRangeMake(4, 1)); // the last byte
+    EXPECT_EQ(CFDataGetLength(m), 4);
+    Guarded all(4);
+    CFDataGetBytes(m, CFRangeMake(0, 4), all.udata());
+    EXPECT_EQ(std::string(all.data(), 4), "1234");
+    EXPECT_TRUE(all.guardIntact());
+    Guarded beyond(4);
+    CFDataGetBytes(m, CFRangeMake(1, 4), beyond.udata()); // one past the end: nothing copied
+    EXPECT_EQ(beyond.bytes, std::string(12, kGuard));
+}
+
+TEST(CFLayer, PortsFromZeroTo65535) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"http://h:65535/", 65535}, {"http://h:65536/", -1}, {"http://h:0/", 0},       {"http://h:00080/", 80},
+        {"http://h:99999/", -1},    {"http://h:100000/", -1}, {"http://h:/", -1},      {"http://h/", -1},
+        {"http://h:8a/", -1},       {"http://h:-1/", -1},     {"http://[::1]:65535", 65535}};
+    for (const auto& [text, port] : cases) {
+        Owned t(str(text));
+        Owned u(CFURLCreateWithString(nullptr, t.as<CFStringRef>(), nullptr));
+        ASSERT_TRUE(u.ref) << text;
+        EXPECT_EQ(CFURLGetPortNumber(u.as<CFURLRef>()), port) << text;
+    }
+}
+
+TEST(CFLayer, FileSystemPathNeedsRoomForItsTerminator) {
+    Owned t(str("file:///tmp/abc"));
+    Owned u(CFURLCreateWithString(nullptr, t.as<CFStringRef>(), nullptr));
+    ASSERT_TRUE(u.ref);
+    for (size_t size : {size_t(8), size_t(9), size_t(10)}) {
+        Guarded buf(size);
+        const bool ok = CFURLGetFileSystemRepresentation(u.as<CFURLRef>(), true, buf.udata(), CFIndex(size));
+        EXPECT_EQ(ok, size >= 9) << size;
+        if (ok) {
+            EXPECT_STREQ(buf.data(), "/tmp/abc");
+        }
+        EXPECT_TRUE(buf.guardIntact()) << size;
+    }
+    // A percent escape that ends the text is whole; one cut short is refused.
+    Owned whole(str("file:///tmp/%41"));
+    Owned wholeURL(CFURLCreateWithString(nullptr, whole.as<CFStringRef>(), nullptr));
+    ASSERT_TRUE(wholeURL.ref);
+    Guarded buf(16);
+    EXPECT_TRUE(CFURLGetFileSystemRepresentation(wholeURL.as<CFURLRef>(), true, buf.udata(), 16));
+    EXPECT_STREQ(buf.data(), "/tmp/A");
+    Owned cut(str("file:///tmp/%4"));
+    EXPECT_EQ(CFURLCreateWithString(nullptr, cut.as<CFStringRef>(), nullptr), nullptr);
+}
+
+TEST(CFLayer, IntegersFitTheirTypeUpToBothLimits) {
+    struct Case {
+        int64_t value;
+        CFNumberType type;
+        bool exact;
+    };
+    const Case cases[] = {
+        {127, kCFNumberSInt8Type, true},           {128, kCFNumberSInt8Type, false},
+        {-128, kCFNumberSInt8Type, true},          {-129, kCFNumberSInt8Type, false},
+        {32767, kCFNumberSInt16Type, true},        {32768, kCFNumberSInt16Type, false},
+        {-32768, kCFNumberSInt16Type, true},       {-32769, kCFNumberSInt16Type, false},
+        {INT32_MAX, kCFNumberSInt32Type, true},    {int64_t(INT32_MAX) + 1, kCFNumberSInt32Type, false},
+        {INT32_MIN, kCFNumberSInt32Type, true},    {int64_t(INT32_MIN) - 1, kCFNumberSInt32Type, false},
+    };
+    for (const auto& c : cases) {
+        Owned n(CFNumberCreate(nullptr, kCFNumberSInt64Type, &c.value));
+        int64_t out = 0;
+        EXPECT_EQ(bool(CFNumberGetValue(n.as<CFNumberRef>(), c.type, &out)), c.exact) << c.value;
+    }
+}
+
+TEST(CFLayer, ArraysSetAtTheCountAndNoFurther) {
+    Owned value(str("v"));
+    Owned array(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    auto m = static_cast<CFMutableArrayRef>(const_cast<void*>(array.ref));
+    CFArraySetValueAtIndex(m, 0, value.ref);
+    CFArraySetValueAtIndex(m, 2, value.ref); // one past the count
+    EXPECT_EQ(CFArrayGetCount(m), 1);
+    CFArraySetValueAtIndex(m, 1, value.ref);
+    EXPECT_EQ(CFArrayGetCount(m), 2);
+    EXPECT_EQ(CFArrayGetValueAtIndex(m, 1), value.ref);
+    EXPECT_EQ(CFArrayGetValueAtIndex(m, 2), nullptr);
+    EXPECT_EQ(CFArrayGetValueAtIndex(m, -1), nullptr);
 }

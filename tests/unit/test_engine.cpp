@@ -334,6 +334,7 @@ TEST_F(Engine, AnExceptionInStartUpQuitsWithStatusOne) {
     engine.Run(); // the simulated loop ends once nothing more can happen
     EXPECT_TRUE(engine.hasQuit());
     EXPECT_EQ(engine.exitStatus(), 1);
+    ASSERT_FALSE(world.shell->commands.empty());
     EXPECT_EQ(world.shell->commands.back(), "/bin/kill -CONT " + pid(mail));
 }
 
@@ -364,6 +365,7 @@ TEST_F(Engine, AFailedFrontStepQuitsWithStatusOne) {
     ASSERT_FALSE(world.system->consoleLines.empty());
     EXPECT_EQ(world.system->consoleLines.front().rfind("The front-application step failed: ", 0), 0u)
         << world.system->consoleLines.front();
+    ASSERT_FALSE(world.shell->commands.empty());
     EXPECT_EQ(world.shell->commands.back(), "/bin/kill -CONT " + pid(world.desktop->front()));
 }
 

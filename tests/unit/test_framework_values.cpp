@@ -129,11 +129,15 @@ TEST(FolderItemURL, URLPathAndBackForAwkwardNames) {
         ASSERT_NE(back, nullptr) << url;
         EXPECT_EQ(back->NativePath(), item.NativePath());
     }
-    EXPECT_EQ(fw::FolderItem(dir.string()).URLPath().back(), '/'); // a folder
-    EXPECT_EQ(fw::GetFolderItem("file:///tmp/x/", 2)->NativePath(), "/tmp/x");
+    EXPECT_TRUE(fw::FolderItem(dir.string()).URLPath().ends_with('/')); // a folder
+    auto folder = fw::GetFolderItem("file:///tmp/x/", 2);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->NativePath(), "/tmp/x");
     for (const char* notLocal : {"http://host/x", "file://otherhost/x", "relative/x", "not a url", "file:///a%00b"})
         EXPECT_EQ(fw::GetFolderItem(notLocal, 2), nullptr) << notLocal;
-    EXPECT_EQ(fw::GetFolderItem("/tmp/x", 3)->NativePath(), "/tmp/x");
+    auto native = fw::GetFolderItem("/tmp/x", 3);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->NativePath(), "/tmp/x");
     EXPECT_EQ(fw::GetFolderItem("relative", 3), nullptr);
     EXPECT_EQ(fw::GetFolderItem("Volume:x", 0), nullptr);
     fs::remove_all(dir);

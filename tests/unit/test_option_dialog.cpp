@@ -74,11 +74,11 @@ TEST_F(OptionDialogTest, DefaultAndCancelStandRightToLeftAndAnswerReturnAndEscap
     world.ui->answerButton("Cancel");
     EXPECT_EQ(ask("D:OK|C:Cancel"), "Cancel");
 
-    const Shown& s = shown[0];
+    const Shown& s = shown.at(0);
     const int h = buttonHeight();
     ASSERT_EQ(s.buttons.size(), 2u);
-    const ButtonView& ok = s.buttons[0];
-    const ButtonView& cancel = s.buttons[1];
+    const ButtonView& ok = s.buttons.at(0);
+    const ButtonView& cancel = s.buttons.at(1);
     EXPECT_EQ(ok.caption, "OK");
     EXPECT_TRUE(ok.isDefault);
     EXPECT_FALSE(ok.isCancel);
@@ -100,7 +100,7 @@ TEST_F(OptionDialogTest, DefaultAndCancelStandRightToLeftAndAnswerReturnAndEscap
 TEST_F(OptionDialogTest, AMiddleButtonWithALongCaptionIsWidenedAndHasNoRole) {
     world.ui->answerButton("Auto Configure");
     EXPECT_EQ(ask("D:OK|Auto Configure|C:Cancel"), "Auto Configure");
-    const auto& b = shown[0].buttons;
+    const auto& b = shown.at(0).buttons;
     ASSERT_EQ(b.size(), 3u);
     EXPECT_EQ(b[1].caption, "Auto Configure");
     EXPECT_FALSE(b[1].isDefault || b[1].isCancel);
@@ -116,9 +116,9 @@ TEST_F(OptionDialogTest, AnEmptyButtonSpecGivesTheLoneErrorButtonAtItsDesignPlac
     world.ui->answerKey(fw::Key::Escape); // nor Escape
     world.ui->answerButton("Error!");
     EXPECT_EQ(ask(""), "Error!");
-    const Shown& s = shown[0];
+    const Shown& s = shown.at(0);
     ASSERT_EQ(s.buttons.size(), 1u);
-    const ButtonView& b = s.buttons[0];
+    const ButtonView& b = s.buttons.at(0);
     EXPECT_EQ(b.caption, "Error!");
     EXPECT_FALSE(b.isDefault || b.isCancel);
     EXPECT_EQ(b.width, 69);
@@ -152,8 +152,8 @@ TEST_F(OptionDialogTest, RolePrefixesAreReadAsTheyStand) {
         world.ui->answerButton(c.caption);
         EXPECT_EQ(ask(c.buttons), c.caption);
         ASSERT_EQ(shown.at(0).buttons.size(), 1u);
-        EXPECT_EQ(shown[0].buttons[0].isDefault, c.isDefault);
-        EXPECT_EQ(shown[0].buttons[0].isCancel, c.isCancel);
+        EXPECT_EQ(shown.at(0).buttons.at(0).isDefault, c.isDefault);
+        EXPECT_EQ(shown.at(0).buttons.at(0).isCancel, c.isCancel);
     }
     // One button holding both roles answers Return and Escape alike.
     world.ui->answerKey(fw::Key::Escape);
@@ -163,9 +163,9 @@ TEST_F(OptionDialogTest, RolePrefixesAreReadAsTheyStand) {
 TEST_F(OptionDialogTest, ATrailingBarAddsAButtonWithAnEmptyCaption) {
     world.ui->answerButton("");
     EXPECT_EQ(ask("D:OK|"), "");
-    ASSERT_EQ(shown[0].buttons.size(), 2u);
-    EXPECT_EQ(shown[0].buttons[1].caption, "");
-    EXPECT_EQ(shown[0].buttons[1].width, 69);
+    ASSERT_EQ(shown.at(0).buttons.size(), 2u);
+    EXPECT_EQ(shown.at(0).buttons.at(1).caption, "");
+    EXPECT_EQ(shown.at(0).buttons.at(1).width, 69);
 }
 
 TEST_F(OptionDialogTest, TooWideARowWidensTheWindowByAbsXPlus12) {
@@ -175,15 +175,15 @@ TEST_F(OptionDialogTest, TooWideARowWidensTheWindowByAbsXPlus12) {
     ASSERT_EQ(buttonWidth(fourteen), 125);
     world.ui->answerButton("A");
     ask("A|B|" + fourteen);
-    EXPECT_EQ(shown[0].width, 304 + 17);
+    EXPECT_EQ(shown.at(0).width, 304 + 17);
     // The boundary: a 13-character caption is 118 wide, the row needs 292,
     // x = 12 and the window keeps its width.
     const std::string thirteen = "Thirteen char";
     ASSERT_EQ(buttonWidth(thirteen), 118);
     world.ui->answerButton("A");
     ask("A|B|" + thirteen);
-    EXPECT_EQ(shown[1].width, 304);
-    EXPECT_EQ(shown[1].buttons[2].left, 12);
+    EXPECT_EQ(shown.at(1).width, 304);
+    EXPECT_EQ(shown.at(1).buttons.at(2).left, 12);
 
     for (const std::string buttons : {"OK|Cancel", "A|B|C", "A|B|Nineteen characters",
                                    "A much longer caption here|Another long caption|OK"}) {
@@ -203,7 +203,7 @@ TEST_F(OptionDialogTest, TooWideARowWidensTheWindowByAbsXPlus12) {
         const Shown& s = shown.at(0);
         EXPECT_EQ(s.width, x < 12 ? 304 + std::abs(x) + 12 : 304);
         // The row keeps its place against the right edge.
-        EXPECT_EQ(s.buttons[0].left + s.buttons[0].width, s.width - 12);
+        EXPECT_EQ(s.buttons.at(0).left + s.buttons.at(0).width, s.width - 12);
         EXPECT_EQ(s.buttons.back().left, x < 12 ? x + std::abs(x) + 12 : x);
         // The message fills the width the buttons left it.
         EXPECT_EQ(s.textWidth, s.width - 10 - 10); // no icon: the message starts at 10
@@ -213,9 +213,9 @@ TEST_F(OptionDialogTest, TooWideARowWidensTheWindowByAbsXPlus12) {
 TEST_F(OptionDialogTest, IconsChooseWhatTheCanvasDrawsAndWhereTheMessageStarts) {
     world.ui->answerButton("OK");
     ask("OK", "msg", "");
-    EXPECT_FALSE(shown[0].iconVisible);
-    EXPECT_EQ(shown[0].textLeft, 10);
-    EXPECT_EQ(shown[0].textWidth, 304 - 10 - 10);
+    EXPECT_FALSE(shown.at(0).iconVisible);
+    EXPECT_EQ(shown.at(0).textLeft, 10);
+    EXPECT_EQ(shown.at(0).textWidth, 304 - 10 - 10);
 
     for (const std::string icon : {"note", "STOP", "Caution"}) {
         world.ui->answerButton("OK");
@@ -224,19 +224,19 @@ TEST_F(OptionDialogTest, IconsChooseWhatTheCanvasDrawsAndWhereTheMessageStarts) 
     ASSERT_EQ(shown.size(), 4u);
     const fw::DrawOp::Kind kinds[] = {fw::DrawOp::NoteIcon, fw::DrawOp::StopIcon, fw::DrawOp::CautionIcon};
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_TRUE(shown[i + 1].iconVisible);
-        EXPECT_EQ(shown[i + 1].textLeft, 62);
-        ASSERT_EQ(shown[i + 1].icon.ops().size(), 1u);
-        EXPECT_EQ(shown[i + 1].icon.ops()[0].kind, kinds[i]);
-        EXPECT_EQ(shown[i + 1].icon.ops()[0].x, 0);
+        EXPECT_TRUE(shown.at(i + 1).iconVisible);
+        EXPECT_EQ(shown.at(i + 1).textLeft, 62);
+        ASSERT_EQ(shown.at(i + 1).icon.ops().size(), 1u);
+        EXPECT_EQ(shown.at(i + 1).icon.ops()[0].kind, kinds[i]);
+        EXPECT_EQ(shown.at(i + 1).icon.ops()[0].x, 0);
     }
 
     // Not a number: icon 0, which the application doesn't have.
     shown.clear();
     world.ui->answerButton("OK");
     ask("OK", "msg", "abc");
-    ASSERT_EQ(shown[0].icon.ops().size(), 1u);
-    const fw::DrawOp& oops = shown[0].icon.ops()[0];
+    ASSERT_EQ(shown.at(0).icon.ops().size(), 1u);
+    const fw::DrawOp& oops = shown.at(0).icon.ops()[0];
     EXPECT_EQ(oops.kind, fw::DrawOp::DrawText);
     EXPECT_EQ(oops.text, "Oops! No Icon");
     EXPECT_EQ(oops.font, (fw::Font{"Geneva", 9, true, false, false}));
@@ -251,9 +251,9 @@ TEST_F(OptionDialogTest, IconsChooseWhatTheCanvasDrawsAndWhereTheMessageStarts) 
     shown.clear();
     world.ui->answerButton("OK");
     ask("OK", "msg", "128");
-    ASSERT_EQ(shown[0].icon.ops().size(), 1u);
-    EXPECT_EQ(shown[0].icon.ops()[0].kind, fw::DrawOp::DrawPicture);
-    EXPECT_EQ(shown[0].icon.ops()[0].picture, picture);
+    ASSERT_EQ(shown.at(0).icon.ops().size(), 1u);
+    EXPECT_EQ(shown.at(0).icon.ops()[0].kind, fw::DrawOp::DrawPicture);
+    EXPECT_EQ(shown.at(0).icon.ops()[0].picture, picture);
     EXPECT_EQ(picture->Transparent(), 1);
 }
 
@@ -281,7 +281,7 @@ TEST_F(OptionDialogTest, TheMessageGrowsOnlyWhenItsEstimatedLinesNeedMoreThan42)
         EXPECT_EQ(s.textHeight, c.labelHeight);
         EXPECT_EQ(s.height, c.labelHeight + h + 30);
         EXPECT_EQ(s.textTop, 10);
-        EXPECT_EQ(s.buttons[0].top - (s.textTop + s.textHeight), 8);
+        EXPECT_EQ(s.buttons.at(0).top - (s.textTop + s.textHeight), 8);
         EXPECT_EQ(s.text, c.message);
     }
 }
@@ -289,16 +289,16 @@ TEST_F(OptionDialogTest, TheMessageGrowsOnlyWhenItsEstimatedLinesNeedMoreThan42)
 TEST_F(OptionDialogTest, TitleBeepAndAFreshDialogForEveryQuestion) {
     world.ui->answerButton("Three");
     ask("One|Two|Three", "msg", "", "", true);
-    EXPECT_EQ(shown[0].title, ""); // the design title never shows
+    EXPECT_EQ(shown.at(0).title, ""); // the design title never shows
     EXPECT_EQ(world.ui->beeps, 1);
     EXPECT_EQ(fw::WindowCount(), 0); // closed once answered
 
     world.ui->answerButton("Yes");
     ask("Yes", "msg", "", "Second");
-    ASSERT_EQ(shown[1].buttons.size(), 1u);
-    EXPECT_EQ(shown[1].buttons[0].caption, "Yes");
-    EXPECT_EQ(shown[1].width, 304);
-    EXPECT_EQ(shown[1].title, "Second");
+    ASSERT_EQ(shown.at(1).buttons.size(), 1u);
+    EXPECT_EQ(shown.at(1).buttons.at(0).caption, "Yes");
+    EXPECT_EQ(shown.at(1).width, 304);
+    EXPECT_EQ(shown.at(1).title, "Second");
     EXPECT_EQ(world.ui->beeps, 1);
 }
 
@@ -311,9 +311,9 @@ TEST_F(OptionDialogTest, AQuestionRaisedWhileAnotherIsOpenGetsItsOwnDialog) {
     EXPECT_EQ(ask("D:OK|C:Cancel|Later", "Outer?"), "OK");
     EXPECT_EQ(inner, "No");
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].buttons.size(), 3u);
-    EXPECT_EQ(shown[1].buttons.size(), 2u);
-    EXPECT_EQ(shown[1].buttons[1].caption, "No");
+    EXPECT_EQ(shown.at(0).buttons.size(), 3u);
+    EXPECT_EQ(shown.at(1).buttons.size(), 2u);
+    EXPECT_EQ(shown.at(1).buttons.at(1).caption, "No");
     EXPECT_EQ(fw::WindowCount(), 0);
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/helpers/own_device.h"
 #include "platform/sim/SimWorld.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/PreferencesItem.h"
@@ -51,6 +52,16 @@ protected:
     std::string supportDir() { return world.system->specialFolderPath(fw::SpecialFolderKind::ApplicationData); }
     std::string folder() { return supportDir() + "/Velloran"; }
     std::string file() { return folder() + "/Velloran"; }
+
+    // A character device in the test's own folder: as root, the zero device
+    // made anew; otherwise a node nobody may write, with nothing to read.
+    std::string zeroDevice() {
+        const std::string path = supportDir() + "/zero";
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) return path;
+        if (!testhelp::makeZeroDevice(path)) ADD_FAILURE() << "no node made at " << path;
+        return path;
+    }
 
     // A store opened the way the application opens it.
     std::unique_ptr<PreferencesItem> open() {
@@ -421,6 +432,8 @@ TEST_F(Preferences, ASaveIsRefusedAloudWhileTheUnreadableFileCannotBeKept) {
 }
 
 TEST_F(Preferences, OnlyARegularFileOfAtMost16MiBIsRead) {
+    struct stat systemZero {};
+    ASSERT_EQ(::stat("/dev/zero", &systemZero), 0);
     struct Case {
         const char* what;
         std::function<void(const std::string&)> make;
@@ -429,8 +442,10 @@ TEST_F(Preferences, OnlyARegularFileOfAtMost16MiBIsRead) {
     const Case cases[] = {
         // Opened for reading, a FIFO would wait for a writer for ever.
         {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, false},
-        // Read to its end, a device would never end.
-        {"link to a device", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }, false},
+        // Read to its end, a device would never end. The device is a node of
+        // the test's own: a fault that writes through the link must not
+        // replace the machine's /dev/zero.
+        {"link to a device", [this](const std::string& path) { fs::create_symlink(zeroDevice(), path); }, false},
         {"file over 16 MiB",
          [](const std::string& path) {
              writeFile(path, "");
@@ -473,6 +488,11 @@ TEST_F(Preferences, OnlyARegularFileOfAtMost16MiBIsRead) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(file() + ".unreadable.1")));
         }
     }
+    struct stat after {};
+    ASSERT_EQ(::lstat("/dev/zero", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, systemZero.st_rdev);
+    EXPECT_EQ(after.st_ino, systemZero.st_ino);
     // 16 MiB exactly is still a preferences file: one long name, read whole.
     fs::remove_all(folder());
     fs::create_directories(folder());

@@ -139,6 +139,7 @@ TEST_F(ProcessManagerTest, EachButtonActsOnTheProcessItsRowShows) {
     w->ButtonResume()->userClick();
     EXPECT_EQ(requests(),
               (std::vector<std::pair<Request::Kind, int32_t>>{{Request::Hide, editor}, {Request::Show, editor}}));
+    ASSERT_GE(world.desktop->requests.size(), 2u);
     EXPECT_TRUE(world.desktop->requests[1].flag) << "Show brings it to the front";
     EXPECT_EQ(commands(), (Strings{"kill -STOP " + pid(editor), "kill -CONT " + pid(editor)}));
     // None of these rebuilds the list.
@@ -146,6 +147,7 @@ TEST_F(ProcessManagerTest, EachButtonActsOnTheProcessItsRowShows) {
     EXPECT_EQ(list->ListCount(), 4);
 
     w->ButtonQuit()->userClick();
+    ASSERT_FALSE(world.desktop->requests.empty());
     EXPECT_EQ(world.desktop->requests.back().kind, Request::Quit);
     EXPECT_EQ(world.desktop->requests.back().pid, editor);
     EXPECT_EQ(rows(), (Strings{pid(own) + " Velloran", pid(tool) + " tool"}));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hosttools/TopFormat.h"
+#include "hosttools/TopOptions.h"
 
 namespace {
 
@@ -76,4 +77,38 @@ TEST(TopFormat, ANameWithControlCharactersStaysInItsOwnRow) {
         EXPECT_EQ(row.find_first_of("\n\r\t\x1b\x7f"), std::string::npos) << row;
         EXPECT_NE(row.find("x?41943 f?"), std::string::npos) << row;
     }
+}
+
+TEST(TopOptions, NumbersOfUpToNineDigitsAndAValueAfterEachOption) {
+    using topoptions::Outcome;
+    struct Case {
+        std::vector<std::string> args;
+        Outcome outcome;
+        int samples, count;
+    };
+    const Case cases[] = {
+        {{"-l", "0", "-n", "999999999"}, Outcome::Ok, 0, 999999999},
+        {{"-l", "1000000000"}, Outcome::Usage, 0, -1},
+        {{"-n", "-1"}, Outcome::Usage, 0, -1},
+        {{"-n", "9a"}, Outcome::Usage, 0, -1},
+        {{"-l", "2", "-n"}, Outcome::Usage, 2, -1}, // the value missing at the end
+        {{"-stats", "pid,command,cpu", "-P"}, Outcome::Usage, 0, -1},
+        {{"-stats", "pid,"}, Outcome::Usage, 0, -1}, // an empty last key
+        {{"-o", "cpu", "-l", "1"}, Outcome::Ok, 1, -1},
+    };
+    for (const auto& c : cases) {
+        topoptions::Options o;
+        std::string badUser;
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        EXPECT_EQ(topoptions::parse(c.args, o, badUser), c.outcome) << line;
+        EXPECT_EQ(o.samples, c.samples) << line;
+        EXPECT_EQ(o.count, c.count) << line;
+    }
+    topoptions::Options o;
+    std::string badUser;
+    EXPECT_EQ(topoptions::parse({"-user", "no such user'"}, o, badUser), Outcome::InvalidUser);
+    EXPECT_EQ(badUser, "no such user'");
+    EXPECT_EQ(topoptions::parse({"-user", "root"}, o, badUser), Outcome::Ok);
+    EXPECT_EQ(o.user, uid_t(0));
 }

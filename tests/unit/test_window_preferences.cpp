@@ -244,6 +244,7 @@ TEST_F(PreferencesTest, DeletingASuspendedApplicationResumesItAndKeepsTheOthersS
     // Stopped again after each engine start: the one replaced resumes it.
     EXPECT_EQ(commands("/bin/kill -STOP"), (Strings{"/bin/kill -STOP " + pid(xmail), "/bin/kill -STOP " + pid(xmail)}));
     EXPECT_EQ(commands("/bin/kill -CONT").size(), 4u);
+    ASSERT_FALSE(commands().empty());
     EXPECT_EQ(commands().back(), "/bin/kill -STOP " + pid(xmail));
     EXPECT_EQ(world.system->launches.size(), 3u);  // after the resume, the suspend and at the end
     ASSERT_EQ(log().size(), 1u);
@@ -270,12 +271,14 @@ TEST_F(PreferencesTest, TheNiceValueFieldTakesDigitsAndEditingKeysOnly) {
     auto w = open();
     auto field = w->TextFieldDenice();
     field->setText("");
-    for (const std::string& key : Strings{"a", "-", ".", " ", "Z", "\xc3\xa9", fw::Key::Delete}) field->userKey(key);
+    // "/" and ":" stand next to the digits in ASCII.
+    for (const std::string& key : Strings{"a", "-", ".", " ", "Z", "/", ":", "\xc3\xa9", fw::Key::Delete})
+        field->userKey(key);
     EXPECT_EQ(field->Text(), "");
-    field->userType("1a2 -3.");
-    EXPECT_EQ(field->Text(), "123");
+    field->userType("0a2 -9.");
+    EXPECT_EQ(field->Text(), "029");
     field->userKey(fw::Key::Backspace);
-    EXPECT_EQ(field->Text(), "12");
+    EXPECT_EQ(field->Text(), "02");
 }
 
 TEST_F(PreferencesTest, ClosingSettlesTheNiceValueAndSavesEverything) {
