@@ -143,6 +143,7 @@ TEST_F(AuthorizeTest, DoLoginHoldsAnAcceptedPairAndForgetsARejectedOne) {
     sh.secrets.clear();
     EXPECT_FALSE(a->DoLogin("admin", "wrong", false));
     EXPECT_TRUE(ran(suLine("admin", "/usr/bin/sudo -k")));
+    ASSERT_FALSE(sh.secrets.empty());
     EXPECT_EQ(sh.secrets.front(), "right");
     EXPECT_FALSE(a->IsReady());
     EXPECT_EQ(a->GetUser(), "*");
@@ -173,6 +174,7 @@ TEST_F(AuthorizeTest, DeAuthorizationRunsSuOnlyForHeldCredentialsAndReturnsOnceI
     const int64_t t0 = world.loop->nowMillis();
     a->DeAuthorize();
     EXPECT_LE(world.loop->nowMillis() - t0, 100);
+    ASSERT_FALSE(sh.secrets.empty());
     EXPECT_EQ(sh.secrets.back(), "right");
     EXPECT_EQ(a->GetUser(), "*");
     EXPECT_EQ(a->GetPassword(), "*");
@@ -239,6 +241,7 @@ TEST_F(AuthorizeTest, GetSudoResultTakesTheFieldBeforeTheLastExit) {
 TEST_F(AuthorizeTest, TheConsoleLineIsDatedAndCutAtACharacterBoundary) {
     auto a = authorize();
     A::Console(*a, "sudo /usr/bin/renice 0 42");
+    ASSERT_FALSE(world.system->consoleLines.empty());
     const std::string first = world.system->consoleLines.back();
     // The simulated wall clock reads Jan 5, 2024, 15:07 in the user's formats.
     EXPECT_EQ(first, "Jan 5, 2024 3:07 PM:  sudo /usr/bin/renice 0 42");
@@ -248,6 +251,7 @@ TEST_F(AuthorizeTest, TheConsoleLineIsDatedAndCutAtACharacterBoundary) {
             for (int i = 0; i < 150; ++i) s += "é";
             return s;
         }());
+        ASSERT_FALSE(world.system->consoleLines.empty());
         const std::string line = world.system->consoleLines.back();
         EXPECT_LE(line.size(), 255u);
         EXPECT_GE(line.size(), 254u);

@@ -18,6 +18,7 @@ TEST_F(AuthorizeTest, AnAcceptedRunHasSuRunSudoWithTheMarkedCommandAndSucceeds) 
     EXPECT_TRUE(a->DoSudo(kRenice, 6)) << A::SudoResult(*a);
     EXPECT_EQ(sh.written, std::vector<std::string>{"right"});
     EXPECT_EQ(sh.secrets, std::vector<std::string>{"right"});
+    ASSERT_FALSE(sh.commands.empty());
     const std::string marker = markerOf(sh.commands.back());
     ASSERT_FALSE(marker.empty());
     EXPECT_EQ(sh.commands.back(), suLine("admin", "/usr/bin/sudo -S -k /bin/sh -c '" + kRenice + " && echo " + marker + "'"));
@@ -25,6 +26,7 @@ TEST_F(AuthorizeTest, AnAcceptedRunHasSuRunSudoWithTheMarkedCommandAndSucceeds) 
     EXPECT_EQ(A::SudoResult(*a).find(marker + "\n"), std::string::npos);
     EXPECT_NE(A::SudoResult(*a).find("new priority 0\n"), std::string::npos);
     EXPECT_EQ(A::SudoResult(*a).find('\r'), std::string::npos);
+    ASSERT_FALSE(world.system->consoleLines.empty());
     EXPECT_EQ(world.system->consoleLines.back().substr(world.system->consoleLines.back().find(":  ")),
               ":  sudo " + kRenice);
     EXPECT_EQ(A::DetailsCommand(*a), kRenice);
@@ -56,6 +58,7 @@ TEST_F(AuthorizeTest, TheCommandReachesRootsShellExactlyAsGiven) {
     scriptSudo({});
     const std::string command = "/usr/bin/renice 0 4242 ; echo \"it's $HOME\"";
     EXPECT_TRUE(a->DoSudo(command, 6));
+    ASSERT_FALSE(sh.commands.empty());
     const std::string marker = markerOf(sh.commands.back());
     // su's -c text, as /bin/sh reads it, then sudo's sh -c text.
     const std::string suScript = "/usr/bin/sudo -S -k /bin/sh -c " + fw::ShellQuote(command + " && echo " + marker);
