@@ -222,7 +222,17 @@ void WindowMain::RefreshProcessList() {
         const int32_t pid = front.ProcessID();
         const std::string name = front.Name();
         LabelActivePID()->setText("(" + pidText(pid) + ")  " + name);
-        if (app.lastPID != pid) lFrontAppChange(pid, name, time);
+        // A check nested in the privileged command's wait (which lets events
+        // run) leaves the rules to the one running: it would act on a change
+        // half applied, and the outer check's last rules on what it changed.
+        if (app.lastPID != pid && !frontRulesRunning_) {
+            frontRulesRunning_ = true;
+            struct Done {
+                bool& flag;
+                ~Done() { flag = false; }
+            } done{frontRulesRunning_};
+            lFrontAppChange(pid, name, time);
+        }
         // The engine's window, even shown, reports neither CPU nor idle time.
         if (Visible() && app.program().reportsActivity) {
             update();
@@ -262,19 +272,26 @@ void WindowMain::lFrontAppChange(int32_t pid, const std::string& name, const std
         LogTimedMessage(time, " Renice " + app.lastName + " (" + pidText(app.lastPID) + ") " + app.deniceValue);
         if (auto command = ProcessCommands::DeniceCommand(app.deniceValue, app.lastPID)) shell.Execute(*command);
     }
-    if (!AppNameList::Contains(app.excludedApps, name) && app.appStoreMode == App::FullMode) {
-        Authorize::Instance()->DoSudo(ProcessCommands::ReniceCommand(pid), kSudoTimeoutSeconds);
-        LogTimedMessage(time, " Renice " + name + " (" + pidText(pid) + ") 0");
-    }
+    // The resume comes before the privileged command, which takes seconds
+    // under load: resumed after it, an application the user has left by then
+    // (and the engine has stopped) would run on in the background. No event
+    // has run since the front was read, so pid is still in front.
     if (AppNameList::Contains(app.suspendedApps, name)) {
         shell.Execute(ProcessCommands::ResumeCommand(pid));
         if (logs) LogTimedMessage(time, " Resume " + name + " (" + pidText(pid) + ")");
         app.currentSuspendedApps = AppNameList::Remove(app.currentSuspendedApps, name);
     }
+    bool eventsRan = false;
+    if (!AppNameList::Contains(app.excludedApps, name) && app.appStoreMode == App::FullMode) {
+        Authorize::Instance()->DoSudo(ProcessCommands::ReniceCommand(pid), kSudoTimeoutSeconds);
+        eventsRan = true;
+        LogTimedMessage(time, " Renice " + name + " (" + pidText(pid) + ") 0");
+    }
     // The program itself and its engine are never stopped, so never reported
-    // or recorded as stopped either.
+    // or recorded as stopped either. One the user went back to while events
+    // ran is in front again: it is neither hidden nor stopped.
     if (AppNameList::Contains(app.suspendedApps, app.lastName) && !fw::Keyboard::AsyncShiftKey() &&
-        MaySuspend(app.lastPID, app.lastName, pid)) {
+        MaySuspend(app.lastPID, app.lastName, pid) && !(eventsRan && CurrentFront().pid == app.lastPID)) {
         HideSuspendedApp(app.lastName);
         // Where an engine runs, the engine stops it.
         if (app.program().alwaysSuspends || app.VelloranEngineIsNeeded == 0)

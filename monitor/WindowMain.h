@@ -131,6 +131,8 @@ private:
     void lSuspendListed(const std::vector<Listed>& listed);
     // The front-application rules for a change to (pid, name).
     void lFrontAppChange(int32_t pid, const std::string& name, const std::string& time);
+    // True while the front-application rules run (they may let events run).
+    bool frontRulesRunning_ = false;
     void lBreatheCycle();
     // A failed front-application check: the application restores every
     // application and quits; the engine quits with status 1.

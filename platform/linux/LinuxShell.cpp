@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -95,6 +97,46 @@ std::string readAvailable(int fd, bool& eof) {
         eof = true; // 0, EIO (terminal hung up) or another error
     }
     return out;
+}
+
+// The stop and continue signals the product sends by the hundred (the
+// engine's breath signals every application): exactly "/bin/kill -STOP PID",
+// "/bin/kill -CONT PID" and the shell builtin's "kill -STOP PID" and
+// "kill -CONT PID", PID a positive decimal without leading zeros that fits a
+// pid_t. They are sent with kill(2) here, with the exit status and the error
+// text the tool would give, instead of a shell and a kill process each. The
+// permission check is the same: the tool would run as this process's user in
+// its session. Anything else, a negative or zero pid above all (a group, or
+// every process), goes to the real shell.
+std::optional<ShellRunResult> signalInProcess(const std::string& line) {
+    struct Form {
+        const char* prefix;
+        int signal;
+        bool builtin;
+    };
+    static const Form forms[] = {{"/bin/kill -STOP ", SIGSTOP, false},
+                                 {"/bin/kill -CONT ", SIGCONT, false},
+                                 {"kill -STOP ", SIGSTOP, true},
+                                 {"kill -CONT ", SIGCONT, true}};
+    for (const Form& f : forms) {
+        const size_t n = std::strlen(f.prefix);
+        if (line.compare(0, n, f.prefix) != 0) continue;
+        const std::string digits = line.substr(n);
+        if (digits.empty() || digits.size() > 10 || digits[0] == '0' ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const long long pid = std::stoll(digits);
+        if (pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+        ShellRunResult r;
+        if (::kill(pid_t(pid), f.signal) == 0) return r;
+        const char* why = ::strerrordesc_np(errno);
+        const std::string text = why ? why : "Unknown error";
+        r.exitCode = 1;
+        // dash ends its builtin's message with an empty line.
+        r.output = f.builtin ? "sh: 1: kill: " + text + "\n\n" : "/bin/kill: (" + digits + "): " + text + "\n";
+        return r;
+    }
+    return std::nullopt;
 }
 
 class LinuxShellProcess : public ShellProcess {
@@ -205,6 +247,7 @@ private:
 LinuxShell::LinuxShell(std::string partsDir) : partsDir_(std::move(partsDir)) {}
 
 ShellRunResult LinuxShell::run(const std::string& commandLine) {
+    if (auto signalled = signalInProcess(commandLine)) return *signalled;
     const std::string line = mapHostToolPaths(commandLine, partsDir_);
     ChildEnv env({"LC_ALL=C"});
     int fds[2];

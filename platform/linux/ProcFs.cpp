@@ -87,6 +87,8 @@ std::optional<ProcStat> parseStat(const char* dir, pid_t pid) {
     s.state = field(3).empty() ? '?' : field(3)[0];
     s.utime = std::strtoull(field(14).c_str(), nullptr, 10);
     s.stime = std::strtoull(field(15).c_str(), nullptr, 10);
+    s.cutime = std::strtoull(field(16).c_str(), nullptr, 10);
+    s.cstime = std::strtoull(field(17).c_str(), nullptr, 10);
     s.nice = std::strtol(field(19).c_str(), nullptr, 10);
     s.threads = std::strtol(field(20).c_str(), nullptr, 10);
     s.starttime = std::strtoull(field(22).c_str(), nullptr, 10);

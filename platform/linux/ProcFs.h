@@ -18,6 +18,8 @@ struct ProcStat {
     std::string comm;     // the kernel's short name (at most 15 bytes)
     uint64_t utime = 0;   // clock ticks
     uint64_t stime = 0;
+    uint64_t cutime = 0;  // of the children it has waited for
+    uint64_t cstime = 0;
     long nice = 0;
     long threads = 0;
     uint64_t starttime = 0;

@@ -27,6 +27,7 @@
 #include <X11/Xutil.h>
 #include "tests/helpers/desktop_session.h"
 #include "tests/helpers/skip_or_fail.h"
+#include "tests/helpers/full_mode.h"
 
 namespace {
 
@@ -186,57 +187,23 @@ TEST_F(VelloranEndToEnd, StartsFromItsBundleAndQuitsLeavingEveryClientRunning) {
 // own clients, an administrator's credentials typed into the authorisation
 // window, the real su and sudo, the real engine from the bundle.
 TEST_F(VelloranEndToEnd, PrioritiesFollowTheFrontWindowTheEngineSuspendsAndQuitRestoresEverything) {
-    if (::geteuid() != 0) VELLORAN_SKIP_OR_FAIL("making the test's accounts needs root (as CI runs)");
-    testhelp::Accounts accounts;
-    ASSERT_TRUE(accounts.make()) << "could not make the test's accounts";
-    const passwd* pw = ::getpwnam(accounts.app.c_str());
-    ASSERT_NE(pw, nullptr);
-    const std::string userHome = pw->pw_dir;
-    testhelp::RunAs user{pw->pw_uid, pw->pw_gid, userHome,
-                         {"HOME=" + userHome, "USER=" + accounts.app, "LOGNAME=" + accounts.app, "PATH=/usr/bin:/bin",
-                          "XDG_CONFIG_HOME=" + userHome + "/.config", "XDG_DATA_HOME=" + userHome + "/.local/share"}};
-    testhelp::TempHome::writePreferencesIn(userHome + "/.config", {{PrefKeys::version, "1111"},
-                                                                  {PrefKeys::suspendedApps, "Beta<|>"},
-                                                                  {PrefKeys::WindowMainActive, "1"}});
-    ASSERT_EQ(testhelp::run("chown -R " + accounts.app + ": " + userHome + "/.config"), 0);
-
-    const pid_t alpha = session.client("Alpha", {}, &user);
-    const pid_t beta = session.client("Beta", {}, &user);
-    ASSERT_GT(alpha, 0);
-    ASSERT_GT(beta, 0);
-    testhelp::XView x(session.display());
-    const pid_t app = session.spawn({testhelp::velloranExecutable()}, nullptr, &user);
-    ASSERT_GT(app, 0);
-
-    // The authorisation window: the administrator's name over the pre-filled
-    // one, then the password.
-    unsigned long dialog = 0;
+    testhelp::FullModeVelloran v(session);
+    const std::string failed = v.start({{PrefKeys::version, "1111"},
+                                        {PrefKeys::suspendedApps, "Beta<|>"},
+                                        {PrefKeys::WindowMainActive, "1"}},
+                                       {"Alpha", "Beta"});
+    if (failed == "making the accounts needs root") VELLORAN_SKIP_OR_FAIL("making the test's accounts needs root (as CI runs)");
+    ASSERT_EQ(failed, "");
+    const pid_t alpha = v.clients["Alpha"], beta = v.clients["Beta"], app = v.app;
+    testhelp::XView& x = v.x();
     ASSERT_TRUE(testhelp::waitUntil(
         [&] {
             for (auto& c : x.clientsOf(app))
-                if (c.mapped && c.dialog) dialog = c.window;
-            return dialog != 0;
-        },
-        20s))
-        << "no authorisation window";
-    x.activate(dialog);
-    std::this_thread::sleep_for(300ms);
-    x.typeKey(XK_a, XK_Control_L);
-    x.typeText(accounts.admin);
-    x.typeKey(XK_Tab);
-    x.typeText(accounts.adminPassword);
-    x.typeKey(XK_Return);
-    ASSERT_TRUE(testhelp::waitUntil(
-        [&] {
-            bool main = false, question = false;
-            for (auto& c : x.clientsOf(app)) {
-                main = main || (c.mapped && !c.dialog && c.title == "Velloran");
-                question = question || (c.mapped && c.dialog);
-            }
-            return main && !question;
+                if (c.mapped && !c.dialog && c.title == "Velloran") return true;
+            return false;
         },
         30s))
-        << "the credentials were not accepted";
+        << "no main window";
 
     // Lowered at start: every application of the user, every thread.
     EXPECT_TRUE(testhelp::waitUntil([&] { return threadNices(alpha) == "16" && niceOf(beta) == 16; }, 10s))

@@ -1,4 +1,7 @@
 #include <dirent.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -435,4 +438,135 @@ TEST(HostToolPaths, ThePrivilegedReniceTakesPidsOfUpToNineDigits) {
     for (const std::string line : {"/usr/bin/sudo /usr/bin/renice 0 1234567890", "/usr/bin/sudo /usr/bin/renice 0 12x",
                                    "/usr/bin/sudo /usr/bin/renice 0 ", "/usr/bin/sudo /usr/bin/renice 0"})
         EXPECT_EQ(mapHostToolPaths(line, "/p"), line);
+}
+
+namespace {
+
+template <typename Pred>
+bool testWait(Pred pred) {
+    for (int i = 0; i < 200; ++i) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return pred();
+}
+
+char stateLetter(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(f, stat);
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// A child of the test in a session of its own, as another user's program
+// would be: the session rule does not let an unprivileged user continue it.
+pid_t sleeperInOwnSession() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        for (;;) ::pause();
+    }
+    return pid;
+}
+
+// A pid that was ours a moment ago and is now unused.
+pid_t gonePid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) _exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// What a run gave, as one comparable text.
+std::string ran(Shell& sh, const std::string& line) {
+    try {
+        sh.Execute(line);
+        return std::to_string(sh.ErrorCode()) + "|" + sh.Result();
+    } catch (const std::exception& e) {
+        return std::string("raised|") + e.what();
+    }
+}
+
+const char* const kSignalForms[] = {"/bin/kill -STOP ", "/bin/kill -CONT ", "kill -STOP ", "kill -CONT "};
+
+} // namespace
+
+// The stop and continue signals go out without a shell or a kill process,
+// with the tool's exit status and text; "true; " in front makes a line the
+// real shell runs.
+TEST_F(LinuxShellTest, StopAndContinueSignalsAreSentInProcessAsTheToolWould) {
+    const pid_t target = sleeperInOwnSession();
+    ASSERT_GT(target, 0);
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap{target};
+    Shell sh;
+    const std::string t = std::to_string(target);
+    EXPECT_EQ(ran(sh, "/bin/kill -STOP " + t), "0|");
+    EXPECT_TRUE(testWait([&] { return stateLetter(target) == 'T'; }));
+    EXPECT_EQ(ran(sh, "kill -CONT " + t), "0|");
+    EXPECT_TRUE(testWait([&] { return stateLetter(target) != 'T'; }));
+
+    // A pid that is gone, and a 7-digit one above any pid the kernel gives.
+    for (const std::string pid : {std::to_string(gonePid()), std::string("9999999")})
+        for (const char* form : kSignalForms) {
+            SCOPED_TRACE(form + pid);
+            const std::string inProcess = ran(sh, form + pid);
+            EXPECT_EQ(inProcess, ran(sh, "true; " + std::string(form) + pid));
+            EXPECT_EQ(inProcess.substr(0, 2), "1|");
+            EXPECT_NE(inProcess.find("No such process"), std::string::npos) << inProcess;
+        }
+
+    if (::geteuid() != 0) GTEST_SKIP() << "the unprivileged user's part needs root to become one (as CI runs)";
+    // An unprivileged user: another session's process is not theirs to stop
+    // or continue, in the same words as the tool's. Then, with no process
+    // left to start, the exact forms still work, and any other text (a zero
+    // or negative pid, a leading zero, a second pid) reaches the shell, which
+    // cannot start, so nothing is signalled.
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        std::string failures;
+        const auto check = [&](bool ok, const std::string& what) {
+            if (!ok) failures += what + "\n";
+        };
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) failures += "setuid\n";
+        Shell user;
+        for (const char* form : kSignalForms) {
+            const std::string inProcess = ran(user, form + t);
+            check(inProcess == ran(user, "true; " + std::string(form) + t), "differs from the tool: " + inProcess);
+            check(inProcess.find("Operation not permitted") != std::string::npos, "allowed: " + inProcess);
+        }
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_NPROC, &none);
+        const pid_t probe = ::fork();
+        if (probe == 0) _exit(0);
+        if (probe > 0) {
+            ::waitpid(probe, nullptr, 0);
+            failures += "a process could still be started\n";
+        } else {
+            check(ran(user, "/bin/kill -STOP " + t).rfind("1|/bin/kill: (", 0) == 0, "the exact form started a process");
+            for (const std::string& line : std::vector<std::string>{"/bin/kill -STOP 0", "/bin/kill -STOP -1", "kill -CONT -" + t,
+                                           "/bin/kill -STOP 0" + t, "/bin/kill -STOP " + t + " " + t,
+                                           "/bin/kill -STOP  " + t, "/bin/kill -KILL " + t, "kill -STOP 99999999999"})
+                check(ran(user, line).rfind("raised|", 0) == 0, "not left to the shell: " + line);
+        }
+        (void)!::write(report[1], failures.data(), failures.size());
+        _exit(0);
+    }
+    ::close(report[1]);
+    std::string failures;
+    char buf[512];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) failures.append(buf, size_t(n));
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(failures, "");
+    EXPECT_NE(stateLetter(target), 'T');
 }

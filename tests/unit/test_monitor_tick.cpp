@@ -30,6 +30,25 @@ struct MonitorWorld : AppWorld {
         holdCredentials();
     }
 
+    // The authorisation window holds an administrator's credentials, and su
+    // takes the password and ends: each privileged run leaves its command in
+    // su's command line. duringSudo runs while the privileged command does.
+    void holdCredentials() {
+        auto auth = Authorize::Instance();
+        AuthorizeTestAccess::LoginName(*auth) = "admin";
+        AuthorizeTestAccess::Password(*auth) = "right";
+        auth->Ready = true;
+        world.shell->on("/usr/bin/su ")
+            .echo(false)
+            .output("Password:")
+            .waitLine([](const std::string&) { return std::string("\r\n"); })
+            .echo(true)
+            .outputFrom([this] {
+                if (duringSudo) duringSudo();
+                return std::string();
+            })
+            .exit(0);
+    }
     // The commands run as root, in order.
     Strings rootCommands() const {
         const std::string sudo = "/usr/bin/su -f -s /bin/sh -c '/usr/bin/sudo -S -k /bin/sh -c '\\''";
@@ -83,6 +102,9 @@ struct MonitorWorld : AppWorld {
         return n;
     }
 
+    // What happens while a privileged command runs, when set (the runner
+    // lets events run while it waits).
+    std::function<void()> duringSudo;
     const int32_t safari = 501;
     const int32_t mail = 502;
     std::shared_ptr<WindowMain> main;
@@ -102,7 +124,7 @@ TEST_F(MonitorTest, FirstCheckRestoresTheFrontApplicationAndResumesItWhenConfigu
     // No lowering and no suspension: nothing was left behind yet.
     EXPECT_EQ(plainCommands(), Strings{"/bin/kill -CONT 501"});
     EXPECT_EQ(rootCommands(), Strings{"/usr/bin/renice 0 501"});
-    EXPECT_EQ(written(), (Strings{T + " Renice Safari (501) 0", T + " Resume Safari (501)"}));
+    EXPECT_EQ(written(), (Strings{T + " Resume Safari (501)", T + " Renice Safari (501) 0"}));
     EXPECT_EQ(app->currentSuspendedApps, "");
     EXPECT_EQ(app->lastPID, safari);
     EXPECT_EQ(app->lastName, "Safari");
@@ -148,7 +170,7 @@ TEST(MonitorRules, FrontApplicationChange) {
          },
          {"/usr/bin/renice 16 501", "/bin/kill -CONT 502", hideSafari, "/bin/kill -STOP 501"},
          restoreMail,
-         {" Renice Safari (501) 16", " Renice Mail (502) 0", " Resume Mail (502)", " Suspend Safari (501)"},
+         {" Renice Safari (501) 16", " Resume Mail (502)", " Renice Mail (502) 0", " Suspend Safari (501)"},
          "X<|>Safari<|>"}, // recorded once, at the end
         {"from 10.9 the engine stops the one left: hidden and reported only",
          [](MonitorWorld& t) {
@@ -166,7 +188,7 @@ TEST(MonitorRules, FrontApplicationChange) {
          },
          {"/bin/kill -CONT 502"},
          restoreMail,
-         {" Renice Mail (502) 0", " Resume Mail (502)"},
+         {" Resume Mail (502)", " Renice Mail (502) 0"},
          "Safari<|>X<|>"},
         {"excluded both ways: no priority change",
          [](MonitorWorld& t) { t.app->excludedApps = "safari<|>MAIL<|>"; },
@@ -223,6 +245,67 @@ TEST(MonitorRules, FrontApplicationChange) {
         EXPECT_EQ(t.app->currentSuspendedApps, c.record);
         EXPECT_EQ(t.app->lastPID, t.mail);
     }
+}
+
+// Under load the privileged renice takes longer than the user stays: the
+// new front application is resumed before it, and what the rules do after it
+// holds for the front as it is then. Before 10.9, so that the program stops
+// the one left itself; each signal is noted with the front at that moment.
+TEST(MonitorRules, ASlowPrivilegedCommandActsOnNoStaleFront) {
+    MonitorWorld t;
+    t.app->suspendedApps = "Safari<|>Mail<|>";
+    Strings signals;
+    t.world.shell->onMatch([&](const std::string& c) {
+        if (c.rfind("/bin/kill ", 0) == 0) signals.push_back(c + " @" + AppWorld::pid(t.world.desktop->front()));
+        return false;
+    });
+    t.open();
+    t.main->Hide();
+    t.tick();
+    t.clearAll();
+    signals.clear();
+
+    // Mail comes to the front; while its renice runs the user goes back to Safari.
+    t.world.desktop->setFront(t.mail);
+    t.duringSudo = [&] { t.world.desktop->setFront(t.safari); };
+    t.tick();
+    t.duringSudo = nullptr;
+    EXPECT_EQ(signals, Strings{"/bin/kill -CONT 502 @502"}) << "resumed while in front; Safari not stopped in front";
+    EXPECT_EQ(t.rootCommands(), Strings{"/usr/bin/renice 0 502"});
+    EXPECT_EQ(t.written(), (Strings{T + " Renice Safari (501) 16", T + " Resume Mail (502)", T + " Renice Mail (502) 0"}));
+    EXPECT_EQ(t.app->lastPID, t.mail);
+    EXPECT_EQ(t.app->currentSuspendedApps, "");
+
+    // The next tick takes the return to Safari as a change of its own.
+    signals.clear();
+    t.tick();
+    EXPECT_EQ(signals, (Strings{"/bin/kill -CONT 501 @501", "/bin/kill -STOP 502 @501"}));
+    EXPECT_EQ(t.app->currentSuspendedApps, "Mail<|>");
+    EXPECT_EQ(t.app->lastPID, t.safari);
+}
+
+// A check nested in the privileged command's wait (a tick driven from its
+// pump) leaves the rules to the check already running them: the change is
+// applied once, and the rules after the wait see the facts they began with.
+TEST(MonitorRules, ACheckNestedInThePrivilegedWaitLeavesTheRulesToTheRunningOne) {
+    MonitorWorld t;
+    t.app->suspendedApps = "Safari<|>";
+    t.open();
+    t.main->Hide();
+    t.tick();
+    t.clearAll();
+    t.world.desktop->setFront(t.mail);
+    int nested = 0;
+    t.duringSudo = [&] {
+        if (nested++ == 0) t.main->TimerMain_Action();
+    };
+    t.tick();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(t.plainCommands(), (Strings{"/usr/bin/renice 16 501", "/bin/kill -STOP 501"}));
+    EXPECT_EQ(t.rootCommands(), Strings{"/usr/bin/renice 0 502"});
+    EXPECT_EQ(t.written(), (Strings{T + " Renice Safari (501) 16", T + " Renice Mail (502) 0", T + " Suspend Safari (501)"}));
+    EXPECT_EQ(t.app->lastPID, t.mail);
+    EXPECT_EQ(t.app->lastName, "Mail");
 }
 
 TEST_F(MonitorTest, AFailedCheckRestoresEveryApplicationAndQuits) {

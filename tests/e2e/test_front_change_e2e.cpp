@@ -1,0 +1,109 @@
+// The front rules keep up with the user, with administrator rights, as an
+// unprivileged user runs Velloran: the real su and sudo, the built program
+// and its engine, on the test's own display with openbox. The front window
+// is switched faster than a privileged renice completes, then slowly; after
+// each slow switch the configured client is stopped within a second of being
+// left and stays stopped until it is in front again, quiet and beside CPU
+// burners at nice 0 (a build started from a terminal: only the terminal is
+// lowered); the client in front runs at priority 0 within two seconds, quiet
+// and beside burners at nice 16.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "prefs/PrefKeys.h"
+
+#include "tests/helpers/full_mode.h"
+#include "tests/helpers/skip_or_fail.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using clock_type = std::chrono::steady_clock;
+
+double secondsSince(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
+
+} // namespace
+
+TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRunsAtPriorityZero) {
+    testhelp::DesktopSession session;
+    ASSERT_FALSE(session.display().empty()) << "no private display with a window manager";
+    testhelp::FullModeVelloran v(session);
+    const std::string failed = v.start({{PrefKeys::version, "1111"},
+                                        {PrefKeys::suspendedApps, "Beta<|>"},
+                                        {PrefKeys::WindowMainActive, "0"}},
+                                       {"Alpha", "Beta", "Gamma"});
+    if (failed == "making the accounts needs root") VELLORAN_SKIP_OR_FAIL("making the test's accounts needs root (as CI runs)");
+    ASSERT_EQ(failed, "");
+    const pid_t alpha = v.clients["Alpha"], beta = v.clients["Beta"], gamma = v.clients["Gamma"];
+
+    // Faster than a privileged renice: every 0.3 s.
+    const pid_t fast[] = {beta, alpha, gamma, beta, gamma, alpha, beta, gamma, beta, alpha, beta, gamma, alpha, beta, alpha};
+    for (pid_t pid : fast) {
+        v.bringToFront(pid, 300ms);
+        std::this_thread::sleep_for(300ms);
+    }
+
+    // Slowly: every 2.5 s. Beta is left twice a round and each time stays
+    // behind for two dwells.
+    const auto slowly = [&](const std::string& load, bool stopsBehind, bool frontAtZero) {
+        SCOPED_TRACE(load);
+        const pid_t order[] = {beta, alpha, gamma, beta, alpha, gamma};
+        // While Beta is behind: when it was left, when it was first seen
+        // stopped and when it was seen running again after that.
+        std::optional<clock_type::time_point> betaLeft;
+        double firstStop = -1, ranAgain = -1, slowestStop = 0, slowestNice = 0;
+        const auto judgeLeave = [&] {
+            if (!betaLeft || !stopsBehind) return;
+            EXPECT_GE(firstStop, 0) << load << ": Beta was never stopped behind";
+            EXPECT_LE(firstStop, 1.0) << load << ": Beta was stopped late";
+            EXPECT_LT(ranAgain, 0) << load << ": Beta ran again " << ranAgain << " s after it was left";
+            slowestStop = std::max(slowestStop, firstStop);
+            betaLeft.reset();
+        };
+        for (size_t i = 0; i < std::size(order); ++i) {
+            const pid_t pid = order[i];
+            const auto at = v.bringToFront(pid, 3s);
+            ASSERT_TRUE(at) << pid << " did not come to the front";
+            if (pid == beta) judgeLeave();
+            else if (i > 0 && order[i - 1] == beta) {
+                betaLeft = *at;
+                firstStop = ranAgain = -1;
+            }
+            bool atZero = false, running = false;
+            while (clock_type::now() < *at + 2500ms) {
+                const char state = testhelp::stateOfProcess(beta);
+                if (betaLeft && state == 'T' && firstStop < 0) firstStop = secondsSince(*betaLeft);
+                if (betaLeft && state != 'T' && firstStop >= 0 && ranAgain < 0) ranAgain = secondsSince(*betaLeft);
+                if (pid == beta && state != 'T') running = true;
+                if (!atZero && testhelp::niceOfProcess(pid) == 0) {
+                    atZero = true;
+                    slowestNice = std::max(slowestNice, secondsSince(*at));
+                }
+                std::this_thread::sleep_for(20ms);
+            }
+            if (pid == beta) {
+                EXPECT_TRUE(running) << load << ": Beta in front stayed stopped";
+            }
+            if (frontAtZero) {
+                EXPECT_TRUE(atZero) << load << ": " << pid << " in front did not reach priority 0";
+            }
+        }
+        judgeLeave();
+        if (frontAtZero) {
+            EXPECT_LE(slowestNice, 2.0) << load << ": the front client reached priority 0 late";
+        }
+        std::printf("%s: Beta stopped at most %.2f s after it was left; the front client at priority 0 after at most "
+                    "%.2f s\n",
+                    load.c_str(), slowestStop, slowestNice);
+    };
+    slowly("quiet", true, true);
+    {
+        testhelp::Burners burners(0);
+        slowly("burners at nice 0", true, false);
+    }
+    {
+        testhelp::Burners burners(16);
+        slowly("burners at nice 16", false, true);
+    }
+}
