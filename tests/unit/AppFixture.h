@@ -3,6 +3,7 @@
 // on the world's own Application Support folder, and the engine not needed
 // unless a test says so; as a fixture, or as a world a table test makes for
 // each of its cases.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -43,8 +44,8 @@ struct AppWorld {
     static std::string pid(int32_t p) { return std::to_string(p); }
 
     // The authorisation window holds an administrator's credentials, and su
-    // takes the password, then the sudo line, and ends: each privileged run
-    // leaves its command in the lines written to the shell.
+    // takes the password and ends: each privileged run leaves its command in
+    // su's command line. duringSudo runs while the privileged command does.
     void holdCredentials() {
         auto auth = Authorize::Instance();
         AuthorizeTestAccess::LoginName(*auth) = "admin";
@@ -55,8 +56,13 @@ struct AppWorld {
             .output("Password:")
             .waitLine([](const std::string&) { return std::string("\r\n"); })
             .echo(true)
+            .outputFrom([this] {
+                if (duringSudo) duringSudo();
+                return std::string();
+            })
             .exit(0);
     }
+    std::function<void()> duringSudo;
 
     fw::sim::SimWorld world;
     std::unique_ptr<App> app;

@@ -30,25 +30,6 @@ struct MonitorWorld : AppWorld {
         holdCredentials();
     }
 
-    // The authorisation window holds an administrator's credentials, and su
-    // takes the password and ends: each privileged run leaves its command in
-    // su's command line. duringSudo runs while the privileged command does.
-    void holdCredentials() {
-        auto auth = Authorize::Instance();
-        AuthorizeTestAccess::LoginName(*auth) = "admin";
-        AuthorizeTestAccess::Password(*auth) = "right";
-        auth->Ready = true;
-        world.shell->on("/usr/bin/su ")
-            .echo(false)
-            .output("Password:")
-            .waitLine([](const std::string&) { return std::string("\r\n"); })
-            .echo(true)
-            .outputFrom([this] {
-                if (duringSudo) duringSudo();
-                return std::string();
-            })
-            .exit(0);
-    }
     // The commands run as root, in order.
     Strings rootCommands() const {
         const std::string sudo = "/usr/bin/su -f -s /bin/sh -c '/usr/bin/sudo -S -k /bin/sh -c '\\''";
@@ -104,7 +85,6 @@ struct MonitorWorld : AppWorld {
 
     // What happens while a privileged command runs, when set (the runner
     // lets events run while it waits).
-    std::function<void()> duringSudo;
     const int32_t safari = 501;
     const int32_t mail = 502;
     std::shared_ptr<WindowMain> main;
