@@ -513,7 +513,7 @@ TEST_F(LinuxShellTest, StopAndContinueSignalsAreSentInProcessAsTheToolWould) {
     EXPECT_TRUE(testWait([&] { return stateLetter(target) != 'T'; }));
 
     // A pid that is gone, and a 7-digit one above any pid the kernel gives.
-    for (const std::string pid : {std::to_string(gonePid()), std::string("9999999")})
+    for (const std::string& pid : {std::to_string(gonePid()), std::string("9999999")})
         for (const char* form : kSignalForms) {
             SCOPED_TRACE(form + pid);
             const std::string inProcess = ran(sh, form + pid);

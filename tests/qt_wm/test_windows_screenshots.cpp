@@ -156,7 +156,9 @@ protected:
         }
         shoot(w, name);
         // Openbox heeds no Motif hint on maximise: a resizable window keeps it.
-        if (!w.Resizable()) EXPECT_FALSE(maximisedByItsButton(w, name));
+        if (!w.Resizable()) {
+            EXPECT_FALSE(maximisedByItsButton(w, name));
+        }
     }
 
     std::string config_;
