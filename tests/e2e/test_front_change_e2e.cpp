@@ -9,8 +9,12 @@
 // and beside burners at nice 16.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
+#include "platform/Services.h"
+#include "platform/linux/LinuxShell.h"
 #include "prefs/PrefKeys.h"
 
 #include "tests/helpers/full_mode.h"
@@ -21,11 +25,24 @@ namespace {
 using namespace std::chrono_literals;
 using clock_type = std::chrono::steady_clock;
 
+// The priority Velloran gives itself (and so the su and sudo it starts) in
+// full mode: the default nice value.
+constexpr int kVelloranNice = 16;
+
 double secondsSince(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
 
 } // namespace
 
 TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRunsAtPriorityZero) {
+    // The bare su + sudo dialogue the limits are measured against runs on
+    // the real shell.
+    fw::Services services;
+    services.shell = std::make_shared<fw::linux_backend::LinuxShell>(VELLORAN_PARTS_DIR);
+    fw::Services previous = fw::installServices(services);
+    struct Restore {
+        fw::Services& previous;
+        ~Restore() { fw::installServices(std::move(previous)); }
+    } restore{previous};
     testhelp::DesktopSession session;
     ASSERT_FALSE(session.display().empty()) << "no private display with a window manager";
     testhelp::FullModeVelloran v(session);
@@ -91,7 +108,18 @@ TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRun
         }
         judgeLeave();
         if (frontAtZero) {
-            EXPECT_LE(slowestNice, 2.0) << load << ": the front client reached priority 0 late";
+            // 2 s, unless the machine is busier than this test makes it (other
+            // programs beside the suite): then what a su + sudo renice alone
+            // takes at Velloran's own priority, after a tick (0.5 s) and with
+            // the goal's 30 % over it.
+            std::vector<double> bare;
+            for (int i = 0; i < 3; ++i)
+                if (const double b = v.bareSudoRenice(alpha, kVelloranNice); b > 0) bare.push_back(b);
+            std::sort(bare.begin(), bare.end());
+            const double limit = bare.empty() ? 2.0 : std::max(2.0, 0.5 + 1.3 * bare[bare.size() / 2]);
+            EXPECT_LE(slowestNice, limit) << load << ": the front client reached priority 0 late";
+            std::printf("%s: a bare su + sudo renice at nice %d: %.2f s; limit %.2f s\n", load.c_str(), kVelloranNice,
+                        bare.empty() ? -1.0 : bare[bare.size() / 2], limit);
         }
         std::printf("%s: Beta stopped at most %.2f s after it was left; the front client at priority 0 after at most "
                     "%.2f s\n",

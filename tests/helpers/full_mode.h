@@ -143,13 +143,16 @@ public:
     // runner holds: su to the administrator as the user, then sudo, the
     // password to each prompt, on a pseudo-terminal (the installed shell
     // service's). Seconds it took; negative when it failed.
-    double bareSudoRenice(pid_t pid) {
+    // At nice: the priority the dialogue's processes run at (Velloran's own
+    // children run at the value Velloran gave itself).
+    double bareSudoRenice(pid_t pid, int nice = 0) {
         int report[2];
         if (::pipe(report) != 0) return -1;
         const auto t0 = std::chrono::steady_clock::now();
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(report[0]);
+            if (::setpriority(PRIO_PROCESS, 0, nice) != 0) ::_exit(1);
             if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) ::_exit(1);
             fw::Shell sh;
             sh.setMode(fw::Shell::ModeInteractive);
