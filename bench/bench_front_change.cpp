@@ -41,13 +41,7 @@ uint64_t cpuTicksWithChildren(pid_t pid) {
 }
 
 void FrontChange(benchmark::State& state) {
-    fw::Services services;
-    services.shell = std::make_shared<fw::linux_backend::LinuxShell>(VELLORAN_PARTS_DIR);
-    fw::Services previous = fw::installServices(services);
-    struct Restore {
-        fw::Services& previous;
-        ~Restore() { fw::installServices(std::move(previous)); }
-    } restore{previous};
+    testhelp::RealShell shell;
 
     testhelp::DesktopSession session;
     if (session.display().empty()) {

@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/Services.h"
-#include "platform/linux/LinuxShell.h"
 #include "prefs/PrefKeys.h"
 
 #include "tests/helpers/full_mode.h"
@@ -36,13 +34,7 @@ double secondsSince(clock_type::time_point t) { return std::chrono::duration<dou
 TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRunsAtPriorityZero) {
     // The bare su + sudo dialogue the limits are measured against runs on
     // the real shell.
-    fw::Services services;
-    services.shell = std::make_shared<fw::linux_backend::LinuxShell>(VELLORAN_PARTS_DIR);
-    fw::Services previous = fw::installServices(services);
-    struct Restore {
-        fw::Services& previous;
-        ~Restore() { fw::installServices(std::move(previous)); }
-    } restore{previous};
+    testhelp::RealShell shell;
     testhelp::DesktopSession session;
     ASSERT_FALSE(session.display().empty()) << "no private display with a window manager";
     testhelp::FullModeVelloran v(session);

@@ -22,13 +22,29 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Services.h"
 #include "platform/Shell.h"
+#include "platform/linux/LinuxShell.h"
 #include "platform/linux/ProcFs.h"
 #include "tests/helpers/velloran_app.h" // before Xlib's macros
 #include "tests/helpers/accounts.h"
 #include "tests/helpers/desktop_session.h"
 
 namespace testhelp {
+
+// The real shell installed for as long as it lives (the bare su + sudo
+// dialogue runs on it), the services before put back after.
+struct RealShell {
+    RealShell() {
+        fw::Services services;
+        services.shell = std::make_shared<fw::linux_backend::LinuxShell>(VELLORAN_PARTS_DIR);
+        previous = fw::installServices(services);
+    }
+    ~RealShell() { fw::installServices(std::move(previous)); }
+    RealShell(const RealShell&) = delete;
+    RealShell& operator=(const RealShell&) = delete;
+    fw::Services previous;
+};
 
 // Children that spin, one per core, at a nice value; killed by their pids
 // when this goes.
