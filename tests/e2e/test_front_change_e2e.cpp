@@ -26,6 +26,9 @@ using clock_type = std::chrono::steady_clock;
 // The priority Velloran gives itself (and so the su and sudo it starts) in
 // full mode: the default nice value.
 constexpr int kVelloranNice = 16;
+// How long the engine's breath may let a configured application run on a
+// loaded machine before it is stopped again.
+constexpr double kLongestBreath = 1.5;
 
 double secondsSince(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
 
@@ -59,9 +62,13 @@ TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRun
         SCOPED_TRACE(load);
         const pid_t order[] = {beta, alpha, gamma, beta, alpha, gamma};
         // While Beta is behind: when it was left, when it was first seen
-        // stopped and when it was seen running again after that.
+        // stopped and when it had run again for longer than a breath after
+        // that. The engine's breath resumes every application and stops the
+        // configured ones again at once: a moment's run is that; running on
+        // for longer is being left running behind.
         std::optional<clock_type::time_point> betaLeft;
-        double firstStop = -1, ranAgain = -1, slowestStop = 0, slowestNice = 0;
+        double firstStop = -1, ranAgain = -1, runningFrom = -1, slowestStop = 0, slowestNice = 0;
+        int breaths = 0;
         const auto judgeLeave = [&] {
             if (!betaLeft || !stopsBehind) return;
             EXPECT_GE(firstStop, 0) << load << ": Beta was never stopped behind";
@@ -77,13 +84,21 @@ TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRun
             if (pid == beta) judgeLeave();
             else if (i > 0 && order[i - 1] == beta) {
                 betaLeft = *at;
-                firstStop = ranAgain = -1;
+                firstStop = ranAgain = runningFrom = -1;
             }
             bool atZero = false, running = false;
             while (clock_type::now() < *at + 2500ms) {
                 const char state = testhelp::stateOfProcess(beta);
                 if (betaLeft && state == 'T' && firstStop < 0) firstStop = secondsSince(*betaLeft);
-                if (betaLeft && state != 'T' && firstStop >= 0 && ranAgain < 0) ranAgain = secondsSince(*betaLeft);
+                if (betaLeft && firstStop >= 0) {
+                    const double now = secondsSince(*betaLeft);
+                    if (state != 'T' && runningFrom < 0) runningFrom = now;
+                    if (state == 'T' && runningFrom >= 0) {
+                        runningFrom = -1;
+                        ++breaths;
+                    }
+                    if (runningFrom >= 0 && now - runningFrom > kLongestBreath && ranAgain < 0) ranAgain = now;
+                }
                 if (pid == beta && state != 'T') running = true;
                 if (!atZero && testhelp::niceOfProcess(pid) == 0) {
                     atZero = true;
@@ -113,9 +128,9 @@ TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRun
             std::printf("%s: a bare su + sudo renice at nice %d: %.2f s; limit %.2f s\n", load.c_str(), kVelloranNice,
                         bare.empty() ? -1.0 : bare[bare.size() / 2], limit);
         }
-        std::printf("%s: Beta stopped at most %.2f s after it was left; the front client at priority 0 after at most "
-                    "%.2f s\n",
-                    load.c_str(), slowestStop, slowestNice);
+        std::printf("%s: Beta stopped at most %.2f s after it was left (%d breaths seen); the front client at priority "
+                    "0 after at most %.2f s\n",
+                    load.c_str(), slowestStop, breaths, slowestNice);
     };
     slowly("quiet", true, true);
     {

@@ -33,7 +33,9 @@ protected:
         if (::geteuid() != 0) {
             VELLORAN_SKIP_OR_FAIL("making accounts and groups needs root");
         }
-        lock_ = ::open("/etc/group", O_RDONLY | O_CLOEXEC);
+        // A file of its own: useradd and groupadd replace /etc/group, so a
+        // lock on it would hold nothing once one of them ran.
+        lock_ = ::open("/tmp/velloran-test-groups.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(lock_, 0);
         ASSERT_EQ(::flock(lock_, LOCK_EX), 0);
         for (const char* g : {"sudo", "wheel", "admin"}) {
