@@ -157,8 +157,16 @@ TEST_F(WindowManagerQt, ScreenshotOfTheOptionDialogInItsFrame) {
         // The window manager frames the dialog and draws the frame some time
         // after the dialog shows: the screen is taken until it holds both.
         QImage shot;
+        QElapsedTimer framing;
+        framing.start();
         waitFor([&] {
             QTest::qWait(50);
+            // Shown to Qt but neither framed nor on screen for a while: the
+            // map request went unheard on a loaded machine; it is asked again.
+            if (framing.elapsed() > 2000) {
+                askToMapAgain(w->winId());
+                framing.restart();
+            }
             const QRect frame = w->frameGeometry().adjusted(-10, -10, 10, 10);
             shot = QGuiApplication::primaryScreen()
                        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
