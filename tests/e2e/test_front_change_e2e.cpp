@@ -8,6 +8,7 @@
 // lowered); the client in front runs at priority 0 within two seconds, quiet
 // and beside burners at nice 16.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,6 +61,24 @@ TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRun
     // behind for two dwells.
     const auto slowly = [&](const std::string& load, bool stopsBehind, bool frontAtZero) {
         SCOPED_TRACE(load);
+        // 2 s, unless the machine is busier than this test makes it (other
+        // programs beside the suite): then what a su + sudo renice alone
+        // takes at Velloran's own priority, after a tick (0.5 s) and with the
+        // goal's 30 % over it. Each switch is watched for at least as long.
+        double bare = -1, limit = 2.0;
+        if (frontAtZero) {
+            // Alpha's priority put back after, so the renices give it nothing.
+            const long before = testhelp::niceOfProcess(alpha);
+            std::vector<double> times;
+            for (int i = 0; i < 3; ++i)
+                if (const double b = v.bareSudoRenice(alpha, kVelloranNice); b > 0) times.push_back(b);
+            ::setpriority(PRIO_PROCESS, alpha, int(before));
+            std::sort(times.begin(), times.end());
+            if (!times.empty()) bare = times[times.size() / 2];
+            if (bare > 0) limit = std::max(limit, 0.5 + 1.3 * bare);
+        }
+        const auto dwell = std::max<clock_type::duration>(
+            2500ms, std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(limit + 0.5)));
         const pid_t order[] = {beta, alpha, gamma, beta, alpha, gamma};
         // While Beta is behind: when it was left, when it was first seen
         // stopped and when it had run again for longer than a breath after
@@ -87,7 +106,7 @@ TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRun
                 firstStop = ranAgain = runningFrom = -1;
             }
             bool atZero = false, running = false;
-            while (clock_type::now() < *at + 2500ms) {
+            while (clock_type::now() < *at + dwell) {
                 const char state = testhelp::stateOfProcess(beta);
                 if (betaLeft && state == 'T' && firstStop < 0) firstStop = secondsSince(*betaLeft);
                 if (betaLeft && firstStop >= 0) {
@@ -115,18 +134,9 @@ TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRun
         }
         judgeLeave();
         if (frontAtZero) {
-            // 2 s, unless the machine is busier than this test makes it (other
-            // programs beside the suite): then what a su + sudo renice alone
-            // takes at Velloran's own priority, after a tick (0.5 s) and with
-            // the goal's 30 % over it.
-            std::vector<double> bare;
-            for (int i = 0; i < 3; ++i)
-                if (const double b = v.bareSudoRenice(alpha, kVelloranNice); b > 0) bare.push_back(b);
-            std::sort(bare.begin(), bare.end());
-            const double limit = bare.empty() ? 2.0 : std::max(2.0, 0.5 + 1.3 * bare[bare.size() / 2]);
             EXPECT_LE(slowestNice, limit) << load << ": the front client reached priority 0 late";
             std::printf("%s: a bare su + sudo renice at nice %d: %.2f s; limit %.2f s\n", load.c_str(), kVelloranNice,
-                        bare.empty() ? -1.0 : bare[bare.size() / 2], limit);
+                        bare, limit);
         }
         std::printf("%s: Beta stopped at most %.2f s after it was left (%d breaths seen); the front client at priority "
                     "0 after at most %.2f s\n",
