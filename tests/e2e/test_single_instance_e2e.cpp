@@ -74,6 +74,15 @@ protected:
         return settled;
     }
 
+    // Its main window up with no question over it, then one of each.
+    bool comesUpWithItsEngine(testhelp::XView& x, testhelp::VelloranProcess& p) {
+        if (!p.answerStartUpQuestions(x)) {
+            ADD_FAILURE() << "the main window did not come up";
+            return false;
+        }
+        return oneOfEach(session.display());
+    }
+
     testhelp::DesktopSession session;
     testhelp::TempHome home;
 };
@@ -85,8 +94,7 @@ TEST_F(SingleInstance, ASecondStartBringsBackTheClosedMainWindowAndEnds) {
     testhelp::XView x(session.display());
     ASSERT_TRUE(x.ok());
     testhelp::VelloranProcess first(session.display());
-    ASSERT_TRUE(first.answerStartUpQuestions(x)) << "the main window did not come up";
-    ASSERT_TRUE(oneOfEach(session.display()));
+    ASSERT_TRUE(comesUpWithItsEngine(x, first));
 
     // Closed as the user closes it: no window of Velloran is left.
     x.close(mainWindow(x, first.pid()));
@@ -119,8 +127,7 @@ TEST_F(SingleInstance, AStartDuringALongQuitRunsInItsPlace) {
     testhelp::XView x(session.display());
     ASSERT_TRUE(x.ok());
     testhelp::VelloranProcess first(session.display());
-    ASSERT_TRUE(first.answerStartUpQuestions(x)) << "the main window did not come up";
-    ASSERT_TRUE(oneOfEach(session.display()));
+    ASSERT_TRUE(comesUpWithItsEngine(x, first));
     const auto engines = onDisplay("VelloranEngine", session.display());
     ASSERT_EQ(engines.size(), 1u);
     const pid_t engine = engines[0];
