@@ -83,10 +83,14 @@ void Application::Run() {
 
 bool Application::ClaimSingleInstance(const std::string& role) {
     instance_ = systemBackend().claimInstance(role, [this, alive = std::weak_ptr<bool>(alive_)] {
+        // A copy on its way out would take the request and never show a
+        // window: it declines, and the later start runs in its place.
+        if (auto live = alive.lock(); !live || !*live || quitting() || quitPending_) return false;
         eventLoop().postAtTopLevel([this, alive] {
             auto live = alive.lock();
             if (live && *live && !quitting()) Reopen();
         });
+        return true;
     });
     return instance_ != nullptr;
 }
@@ -138,6 +142,10 @@ bool Application::closeWindowsForQuit() {
         if (refused) return true;
         w->userEvent("Close", [&] { w->Close(); });
     }
+    // Every window agreed: what is left of the quit (the close event, and a
+    // close check that ends the process) may take seconds, and a start in
+    // that time must find the role free.
+    if (quitting()) instance_.reset();
     return false;
 }
 

@@ -49,7 +49,8 @@ public:
     }
     // The program was started again while this copy runs (after
     // ClaimSingleInstance). Runs at the loop's top level, never inside a
-    // modal question, and not once the quit has begun.
+    // modal question, and not once the quit has begun (a start while a quit
+    // is pending or running is declined and runs on its own).
     virtual void Reopen() {
         if (onReopen) onReopen();
     }
@@ -67,8 +68,9 @@ public:
     void Run();
 
     // Makes this the one running copy of the program (role) for its user and
-    // X display while this object lives. False when another copy runs: it
-    // was asked to reopen, and this program should end without running.
+    // X display while this object lives, or until its windows have agreed to
+    // a quit. False when another copy runs: it was asked to reopen, and this
+    // program should end without running.
     bool ClaimSingleInstance(const std::string& role);
 
     // Whether the application is the active one. The UI backend (or a test)
@@ -103,7 +105,9 @@ public:
     // gets CancelClose(true) and then closes; the first refusal stops it
     // (true). A window whose close check is running is left to it: a close
     // check that must come last (a clean-up that ends the process) has the
-    // other windows closed first by calling this.
+    // other windows closed first by calling this. Once every window has
+    // agreed in a quit, the single-instance role is given up (a close check
+    // that refuses after that leaves this copy running without it).
     bool closeWindowsForQuit();
 
 protected:

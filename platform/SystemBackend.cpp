@@ -2,7 +2,7 @@
 
 namespace fw {
 
-std::unique_ptr<InstanceClaim> SystemBackend::claimInstance(const std::string&, std::function<void()>) {
+std::unique_ptr<InstanceClaim> SystemBackend::claimInstance(const std::string&, std::function<bool()>) {
     return std::make_unique<InstanceClaim>();
 }
 

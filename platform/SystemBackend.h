@@ -63,11 +63,13 @@ public:
 
     // Makes this program the running copy of role for its user and X display
     // for as long as the claim lives: a later start of the same role then
-    // calls onReopen here, from the event loop. Null when another copy holds
-    // the role: that one has been asked to reopen, and this one should end.
-    // Where no claim can be made the program runs unclaimed (a claim that
-    // holds nothing). By default every claim holds nothing.
-    virtual std::unique_ptr<InstanceClaim> claimInstance(const std::string& role, std::function<void()> onReopen);
+    // calls onReopen here, from the event loop. onReopen answers whether
+    // this copy takes the request; one that is quitting declines, and the
+    // later start runs instead (it takes the role once it comes free). Null
+    // when another copy holds the role and took the request: this one should
+    // end. Where no claim can be made the program runs unclaimed (a claim
+    // that holds nothing). By default every claim holds nothing.
+    virtual std::unique_ptr<InstanceClaim> claimInstance(const std::string& role, std::function<bool()> onReopen);
 };
 
 } // namespace fw

@@ -76,7 +76,7 @@ void closeFd(int& fd) {
 // The running copy's side: the listener and the connections it accepted.
 class ListeningClaim : public InstanceClaim {
 public:
-    ListeningClaim(int fd, std::function<void()> onReopen)
+    ListeningClaim(int fd, std::function<bool()> onReopen)
         : fd_(fd), onReopen_(std::move(onReopen)), loop_(services().loop) {
         if (loop_) loop_->watchReadable(fd_, [this] { accept(); });
     }
@@ -114,16 +114,17 @@ private:
         const bool asked = it->second == kRequest;
         // Done: asked, ended, or saying something else.
         if (asked || n <= 0 || it->second.find('\n') != std::string::npos || it->second.size() >= sizeof kRequest) {
-            if (asked) ::send(c, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
             loop_->unwatch(c);
-            ::close(c);
             pending_.erase(it);
-            if (asked && onReopen_) onReopen_();
+            // Declined (quitting): closed unanswered, the asker takes over.
+            // The call may end this claim: nothing of it is used after.
+            if (asked && onReopen_ && onReopen_()) ::send(c, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
+            ::close(c);
         }
     }
 
     int fd_;
-    std::function<void()> onReopen_;
+    std::function<bool()> onReopen_;
     std::shared_ptr<EventLoop> loop_;
     std::map<int, std::string> pending_;
 };
@@ -158,14 +159,15 @@ std::string instanceSocketName(const std::string& role, uid_t uid, const std::st
            displayKey(display);
 }
 
-std::unique_ptr<InstanceClaim> claimInstanceSocket(const std::string& role, std::function<void()> onReopen,
-                                                   std::chrono::milliseconds answerWait) {
+std::unique_ptr<InstanceClaim> claimInstanceSocket(const std::string& role, std::function<bool()> onReopen,
+                                                   std::chrono::milliseconds wait) {
     const char* display = std::getenv("DISPLAY");
     const std::string name = instanceSocketName(role, geteuid(), display ? display : "");
     socklen_t length = 0;
     const sockaddr_un address = addressOf(name, length);
-    const auto deadline = std::chrono::steady_clock::now() + answerWait;
-    int gone = 0;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    // The holder closed without answering: it is quitting (or ended).
+    bool declined = false;
     for (;;) {
         // Close-on-exec: a program it starts must not keep the name alive.
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -192,12 +194,22 @@ std::unique_ptr<InstanceClaim> claimInstanceSocket(const std::string& role, std:
             }
             const Asked asked = askToReopen(fd, deadline);
             closeFd(fd);
-            if (asked != Asked::Gone) return nullptr;
-            // It was ending: its name comes free.
-            if (++gone > 5) return nullptr;
+            if (asked == Asked::Answered) return nullptr;
+            // Busy: the request stays queued for it, unless it had declined
+            // one already: a copy on its way out takes none.
+            if (asked == Asked::Busy && !declined) return nullptr;
+            if (asked == Asked::Gone) declined = true;
         } else {
-            closeFd(fd); // bound but not listening yet, or its queue is full
-            if (std::chrono::steady_clock::now() >= deadline) return nullptr;
+            // Bound but not listening yet, or its queue is full (it is busy
+            // and holds requests enough).
+            const bool full = errno == EAGAIN;
+            closeFd(fd);
+            if (full && std::chrono::steady_clock::now() >= deadline) return nullptr;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // A start is never lost: the copy that would not take it ends.
+            consoleLine("The running copy of " + role + " is quitting: this one runs unclaimed");
+            return std::make_unique<InstanceClaim>();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -177,7 +177,7 @@ bool LinuxSystem::launchedRunning(int32_t pid) {
     return false;
 }
 
-std::unique_ptr<InstanceClaim> LinuxSystem::claimInstance(const std::string& role, std::function<void()> onReopen) {
+std::unique_ptr<InstanceClaim> LinuxSystem::claimInstance(const std::string& role, std::function<bool()> onReopen) {
     return claimInstanceSocket(role, std::move(onReopen));
 }
 

@@ -31,7 +31,7 @@ public:
     // Linux has no request to bring a program to the front: a program that
     // shows a window gets the focus from the window manager as it maps it.
     // An abstract local socket per program, user and display (InstanceSocket.h).
-    std::unique_ptr<InstanceClaim> claimInstance(const std::string& role, std::function<void()> onReopen) override;
+    std::unique_ptr<InstanceClaim> claimInstance(const std::string& role, std::function<bool()> onReopen) override;
     int32_t launch(const std::string& executablePath, bool activate) override;
     // Through a pidfd opened as the program started.
     bool launchedRunning(int32_t pid) override;

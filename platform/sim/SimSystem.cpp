@@ -109,7 +109,7 @@ bool SimSystem::launchedRunning(int32_t pid) {
 namespace {
 class SimClaim : public InstanceClaim {
 public:
-    using Table = std::map<std::string, std::function<void()>>;
+    using Table = std::map<std::string, std::function<bool()>>;
     SimClaim(std::weak_ptr<Table> table, std::string role) : table_(std::move(table)), role_(std::move(role)) {}
     ~SimClaim() override {
         if (auto t = table_.lock()) t->erase(role_);
@@ -121,9 +121,14 @@ private:
 };
 } // namespace
 
-std::unique_ptr<InstanceClaim> SimSystem::claimInstance(const std::string& role, std::function<void()> onReopen) {
+std::unique_ptr<InstanceClaim> SimSystem::claimInstance(const std::string& role, std::function<bool()> onReopen) {
     if (auto it = instances_->find(role); it != instances_->end()) {
-        if (auto holder = it->second) holder();
+        // A copy of the holder's: the call may end its claim.
+        auto holder = it->second;
+        if (holder && !holder()) {
+            consoleLine("The running copy of " + role + " is quitting: this one runs unclaimed");
+            return std::make_unique<InstanceClaim>();
+        }
         return nullptr;
     }
     (*instances_)[role] = std::move(onReopen);

@@ -46,8 +46,10 @@ public:
 
     // One copy per role, as on Linux for one user and display: a second
     // claim of a role held calls the holder's onReopen at once and answers
-    // null; the role comes free when its claim goes.
-    std::unique_ptr<InstanceClaim> claimInstance(const std::string& role, std::function<void()> onReopen) override;
+    // null; when the holder declines (it is quitting) the second runs
+    // unclaimed, as on Linux once its wait for the name has passed. The
+    // role comes free when its claim goes.
+    std::unique_ptr<InstanceClaim> claimInstance(const std::string& role, std::function<bool()> onReopen) override;
     bool instanceClaimed(const std::string& role) const { return instances_->count(role) != 0; }
 
     // Each launch gets a pid of its own (from 70000 on) and runs until the
@@ -90,8 +92,8 @@ private:
     double wallBase_ = 1704467220.0;
     int64_t elapsedAtBase_ = 0;
     std::map<SpecialFolderKind, std::string> folders_;
-    std::shared_ptr<std::map<std::string, std::function<void()>>> instances_ =
-        std::make_shared<std::map<std::string, std::function<void()>>>();
+    std::shared_ptr<std::map<std::string, std::function<bool()>>> instances_ =
+        std::make_shared<std::map<std::string, std::function<bool()>>>();
 };
 
 } // namespace fw::sim

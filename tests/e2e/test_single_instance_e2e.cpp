@@ -5,6 +5,7 @@
 // by this build's executables and this session's display only.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
 #include <signal.h>
 
 #include <chrono>
@@ -73,6 +74,15 @@ protected:
         return settled;
     }
 
+    // Its main window up with no question over it, then one of each.
+    bool comesUpWithItsEngine(testhelp::XView& x, testhelp::VelloranProcess& p) {
+        if (!p.answerStartUpQuestions(x)) {
+            ADD_FAILURE() << "the main window did not come up";
+            return false;
+        }
+        return oneOfEach(session.display());
+    }
+
     testhelp::DesktopSession session;
     testhelp::TempHome home;
 };
@@ -84,8 +94,7 @@ TEST_F(SingleInstance, ASecondStartBringsBackTheClosedMainWindowAndEnds) {
     testhelp::XView x(session.display());
     ASSERT_TRUE(x.ok());
     testhelp::VelloranProcess first(session.display());
-    ASSERT_TRUE(first.answerStartUpQuestions(x)) << "the main window did not come up";
-    ASSERT_TRUE(oneOfEach(session.display()));
+    ASSERT_TRUE(comesUpWithItsEngine(x, first));
 
     // Closed as the user closes it: no window of Velloran is left.
     x.close(mainWindow(x, first.pid()));
@@ -108,6 +117,42 @@ TEST_F(SingleInstance, ASecondStartBringsBackTheClosedMainWindowAndEnds) {
     EXPECT_TRUE(testhelp::waitUntil([&] { return home.preference(PrefKeys::WindowMainActive) == "1"; }, 5s));
     EXPECT_FALSE(first.exited());
     EXPECT_TRUE(oneOfEach(session.display(), true));
+}
+
+// Started again while the running one quits slowly (its engine stopped, so
+// the quit waits for it to end): the start is not lost, and one Velloran
+// and one engine run afterwards.
+TEST_F(SingleInstance, AStartDuringALongQuitRunsInItsPlace) {
+    home.writePreferences({{PrefKeys::version, "1111"}, {PrefKeys::WindowMainActive, "1"}});
+    testhelp::XView x(session.display());
+    ASSERT_TRUE(x.ok());
+    testhelp::VelloranProcess first(session.display());
+    ASSERT_TRUE(comesUpWithItsEngine(x, first));
+    const auto engines = onDisplay("VelloranEngine", session.display());
+    ASSERT_EQ(engines.size(), 1u);
+    const pid_t engine = engines[0];
+    ASSERT_EQ(::kill(engine, SIGSTOP), 0);
+
+    // Control-Q in its main window; the windows close, the quit waits.
+    ASSERT_TRUE(testhelp::waitUntil(
+        [&] {
+            if (x.activePid() == first.pid()) return true;
+            if (auto w = mainWindow(x, first.pid())) x.activate(w);
+            return false;
+        },
+        20s));
+    x.typeKey(XK_q, XK_Control_L);
+    ASSERT_TRUE(testhelp::waitUntil([&] { return mainWindow(x, first.pid()) == 0; }, 10s));
+    ASSERT_FALSE(first.exited()) << "the quit ended before the start could come";
+
+    testhelp::VelloranProcess second(session.display());
+    const bool quit = testhelp::waitUntil([&] { return first.exited(); }, 20s);
+    ::kill(engine, SIGCONT); // its pending end comes now
+    EXPECT_TRUE(quit) << "the first did not quit";
+    ASSERT_TRUE(second.answerStartUpQuestions(x)) << "the start during the quit was lost";
+    EXPECT_FALSE(second.exited());
+    EXPECT_TRUE(oneOfEach(session.display(), true));
+    EXPECT_EQ(onDisplay("Velloran", session.display()), std::vector<pid_t>{second.pid()});
 }
 
 TEST_F(SingleInstance, AfterAKillNineTheNextStartRunsNormally) {

@@ -120,28 +120,57 @@ TEST_F(InstanceSocket, TheNameTellsProgramUserAndDisplayApart) {
 
 TEST_F(InstanceSocket, ALaterStartAsksTheRunningCopyToReopenAndRunsOnlyOnceItHasGone) {
     int reopened = 0;
-    auto first = claimInstanceSocket("Velloran", [&] { ++reopened; });
+    auto first = claimInstanceSocket("Velloran", [&] { return ++reopened > 0; });
     ASSERT_TRUE(first);
 
     // The later start, from a thread: the running copy answers from its loop.
     std::atomic<int> later{-1};
-    std::thread second([&] { later = claimInstanceSocket("Velloran", [] {}, 20s) ? 1 : 0; });
+    std::thread second([&] { later = claimInstanceSocket("Velloran", [] { return true; }, 20s) ? 1 : 0; });
     EXPECT_TRUE(runUntil([&] { return reopened == 1 && later >= 0; }));
     second.join();
     EXPECT_EQ(later, 0) << "the later start should end";
     EXPECT_EQ(reopened, 1);
 
     // Another program, or the same one on another display, runs beside it.
-    EXPECT_TRUE(claimInstanceSocket("VelloranEngine", [] {}));
+    EXPECT_TRUE(claimInstanceSocket("VelloranEngine", [] { return true; }));
     ::setenv("DISPLAY", (display + "b").c_str(), 1);
-    EXPECT_TRUE(claimInstanceSocket("Velloran", [] {}));
+    EXPECT_TRUE(claimInstanceSocket("Velloran", [] { return true; }));
     ::setenv("DISPLAY", (display + ".0").c_str(), 1); // the same display, screen 0
-    EXPECT_FALSE(claimInstanceSocket("Velloran", [] {}, 50ms));
+    EXPECT_FALSE(claimInstanceSocket("Velloran", [] { return true; }, 50ms));
     ::setenv("DISPLAY", display.c_str(), 1);
 
     // Gone, it frees the name at once.
     first.reset();
-    EXPECT_TRUE(claimInstanceSocket("Velloran", [] {}));
+    EXPECT_TRUE(claimInstanceSocket("Velloran", [] { return true; }));
+}
+
+// A holder on its way out declines: the later start is never told "ok" by
+// it. It takes the name once the holder gives it up, and runs unclaimed when
+// the holder keeps it past the wait.
+TEST_F(InstanceSocket, ALaterStartRunsWhenTheHolderIsQuitting) {
+    std::atomic<int> declined{0};
+    auto first = claimInstanceSocket("Velloran", [&] {
+        ++declined;
+        return false;
+    });
+    ASSERT_TRUE(first);
+
+    std::atomic<int> later{-1};
+    std::thread kept([&] { later = claimInstanceSocket("Velloran", [] { return true; }, 300ms) ? 1 : 0; });
+    EXPECT_TRUE(runUntil([&] { return later >= 0; }));
+    kept.join();
+    EXPECT_EQ(later, 1) << "the start was lost";
+    EXPECT_GE(declined, 1);
+
+    // Given up while the later start retries: it holds the name now.
+    std::unique_ptr<fw::InstanceClaim> taken;
+    std::thread freed([&] { taken = claimInstanceSocket("Velloran", [] { return true; }, 20s); });
+    const int before = declined;
+    EXPECT_TRUE(runUntil([&] { return declined >= before + 2; }));
+    first.reset(); // the loop is idle: the new holder may watch it
+    freed.join();
+    ASSERT_TRUE(taken);
+    EXPECT_FALSE(claimInstanceSocket("Velloran", [] { return true; }, 100ms)) << "the name was not taken";
 }
 
 TEST_F(InstanceSocket, ACopyKilledWithSignalNineLeavesNothingBehind) {
@@ -150,7 +179,7 @@ TEST_F(InstanceSocket, ACopyKilledWithSignalNineLeavesNothingBehind) {
     const pid_t holder = ::fork();
     if (holder == 0) {
         ::close(ready[0]);
-        auto claim = claimInstanceSocket("Velloran", [] {});
+        auto claim = claimInstanceSocket("Velloran", [] { return true; });
         const char ok = claim ? 'y' : 'n';
         [[maybe_unused]] auto n = ::write(ready[1], &ok, 1);
         for (;;) ::pause();
@@ -163,10 +192,10 @@ TEST_F(InstanceSocket, ACopyKilledWithSignalNineLeavesNothingBehind) {
     // Stopped, it still holds the name: a later start leaves its request
     // queued and ends.
     ::kill(holder, SIGSTOP);
-    EXPECT_FALSE(claimInstanceSocket("Velloran", [] {}, 100ms));
+    EXPECT_FALSE(claimInstanceSocket("Velloran", [] { return true; }, 100ms));
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    EXPECT_TRUE(claimInstanceSocket("Velloran", [] {}));
+    EXPECT_TRUE(claimInstanceSocket("Velloran", [] { return true; }));
 }
 
 TEST_F(InstanceSocket, AnotherAccountCanNeitherDriveTheRunningCopyNorStandInForIt) {
@@ -175,7 +204,7 @@ TEST_F(InstanceSocket, AnotherAccountCanNeitherDriveTheRunningCopyNorStandInForI
 
     // Our copy runs: a request from another account is dropped unanswered.
     int reopened = 0;
-    auto claim = claimInstanceSocket("Velloran", [&] { ++reopened; });
+    auto claim = claimInstanceSocket("Velloran", [&] { return ++reopened > 0; });
     ASSERT_TRUE(claim);
     std::atomic<int> answered{-1};
     std::thread other([&] {
@@ -214,7 +243,7 @@ TEST_F(InstanceSocket, AnotherAccountCanNeitherDriveTheRunningCopyNorStandInForI
     });
     char c;
     ASSERT_EQ(::read(hold[0], &c, 1), 1);
-    auto unclaimed = claimInstanceSocket("Velloran", [] {});
+    auto unclaimed = claimInstanceSocket("Velloran", [] { return true; });
     EXPECT_TRUE(unclaimed) << "another account's socket ended our start";
     ASSERT_EQ(::write(done[1], "d", 1), 1);
     squatter.join();

@@ -267,7 +267,10 @@ TEST_F(StartUp, ASecondStartBringsBackTheClosedMainWindowOfTheRunningOne) {
     world.desktop->requests.clear();
 
     // The later start, as main() makes it: the claim fails, so it ends.
-    EXPECT_FALSE(world.system->claimInstance(kApplicationProcessName, [] { FAIL() << "the second start reopened"; }));
+    EXPECT_FALSE(world.system->claimInstance(kApplicationProcessName, [] {
+        ADD_FAILURE() << "the second start reopened";
+        return true;
+    }));
     EXPECT_FALSE(mainWindow()->Visible()); // at the loop's top level, not inside the request
     world.loop->advanceMillis(1);
     EXPECT_TRUE(mainWindow()->Visible());
@@ -282,4 +285,35 @@ TEST_F(StartUp, ASecondStartBringsBackTheClosedMainWindowOfTheRunningOne) {
     // Gone, it frees the role: the next start runs on its own.
     app.reset();
     EXPECT_FALSE(world.system->instanceClaimed(kApplicationProcessName));
+}
+
+// Started again while the running one quits: that one takes no request (it
+// would end without showing anything); the start runs, and once the windows
+// have agreed to the quit the role is free for it.
+TEST_F(StartUp, AStartWhileTheRunningOneQuitsRunsInItsPlace) {
+    storeCredentials();
+    prepare({{PrefKeys::version, "1111"}, {PrefKeys::suspendedApps, "Mail<|>"}});
+    start();
+    ASSERT_TRUE(app->ClaimSingleInstance(kApplicationProcessName));
+    const auto later = [&] { return world.system->claimInstance(kApplicationProcessName, [] { return true; }); };
+
+    // The quit is asked for but has not run yet: declined, this start runs.
+    app->Quit();
+    EXPECT_TRUE(later());
+    EXPECT_TRUE(world.system->instanceClaimed(kApplicationProcessName));
+
+    // Started while the quit ends the engine (its windows have agreed): it
+    // holds the role.
+    std::unique_ptr<fw::InstanceClaim> during;
+    world.shell->onMatch([](const std::string& c) { return c.find("VelloranEngine") != std::string::npos; })
+        .outputFrom([&] {
+            if (!during) during = later();
+            return "";
+        });
+    world.loop->advanceMillis(1);
+    ASSERT_TRUE(app->hasQuit());
+    EXPECT_TRUE(during);
+    app.reset();
+    EXPECT_TRUE(world.system->instanceClaimed(kApplicationProcessName));
+    EXPECT_FALSE(later()) << "the copy started during the quit is the running one";
 }
