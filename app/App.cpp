@@ -348,16 +348,24 @@ void App::doKillVelloranEngine() {
     enginePid_ = 0;
     engineLost_ = false;
     if (engineWatch_) engineWatch_->setMode(fw::Timer::ModeOff);
-    // This user's engines only: run by root, killall alone would end every
-    // account's.
+    // This user's engines on this display only: run by root, killall alone
+    // would end every account's, and one per user and display runs; ending
+    // another display's would have its Velloran start one again, and so on.
     fw::Shell shell;
-    if (auto command = ProcessCommands::EndOwnProcessesCommand(kEngineProcessName)) shell.Execute(*command);
-    // killall does not wait for the engine to end: a change made, or an
+    const auto end = ProcessCommands::EndDisplayProcessesCommand(kEngineProcessName);
+    if (end.command) shell.Execute(*end.command);
+    // The command does not wait for the engine to end: a change made, or an
     // engine started, while the old one still runs would meet it.
     auto& loop = fw::eventLoop();
     auto& desktop = fw::desktopBackend();
+    const auto ending = [&] {
+        const auto running = desktop.userProcessesNamed(kEngineProcessName);
+        return std::any_of(end.pids.begin(), end.pids.end(), [&](int32_t pid) {
+            return std::find(running.begin(), running.end(), pid) != running.end();
+        });
+    };
     const int64_t deadline = loop.nowMicros() + int64_t(kEngineStopWaitMillis) * 1000;
-    while (!desktop.userProcessesNamed(kEngineProcessName).empty() && loop.nowMicros() < deadline) loop.yieldFor(-1, 10000);
+    while (ending() && loop.nowMicros() < deadline) loop.yieldFor(-1, 10000);
 }
 
 void App::lWatchEngine() {

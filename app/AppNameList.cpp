@@ -101,15 +101,30 @@ bool plainUserName(const std::string& name) {
 }
 } // namespace
 
-std::optional<std::string> EndOwnProcessesCommand(const std::string& processName) {
-    auto& desktop = fw::desktopBackend();
-    const std::string user = desktop.userShortName();
-    if (plainUserName(user)) return "/usr/bin/killall -u " + user + " " + processName;
-    const auto pids = desktop.userProcessesNamed(processName);
+namespace {
+std::optional<std::string> killCommand(const std::vector<int32_t>& pids) {
     if (pids.empty()) return std::nullopt;
     std::string command = "/bin/kill";
     for (int32_t pid : pids) command += " " + fw::Str(int64_t(pid));
     return command;
+}
+} // namespace
+
+std::optional<std::string> EndOwnProcessesCommand(const std::string& processName) {
+    auto& desktop = fw::desktopBackend();
+    const std::string user = desktop.userShortName();
+    if (plainUserName(user)) return "/usr/bin/killall -u " + user + " " + processName;
+    return killCommand(desktop.userProcessesNamed(processName));
+}
+
+DisplayProcessesEnd EndDisplayProcessesCommand(const std::string& processName) {
+    auto& desktop = fw::desktopBackend();
+    const auto all = desktop.userProcessesNamed(processName);
+    DisplayProcessesEnd end;
+    for (int32_t pid : all)
+        if (desktop.onOwnDisplay(pid)) end.pids.push_back(pid);
+    end.command = end.pids.size() == all.size() ? EndOwnProcessesCommand(processName) : killCommand(end.pids);
+    return end;
 }
 
 bool MaySuspend(int32_t pid, const std::string& name, int32_t frontPid) {

@@ -65,6 +65,18 @@ std::string SetVisibleCommand(const std::string& name, bool visible);
 // processes of that name have, and nothing when there is none.
 std::optional<std::string> EndOwnProcessesCommand(const std::string& processName);
 
+// The same for this user's processes on this program's X display only (the
+// engine: one runs per user and display). While every one of them is on
+// this display the command is EndOwnProcessesCommand's; where one runs for
+// another display (or its environment cannot be read) it is "/bin/kill" with
+// the pids of this display's, and nothing when there is none. pids: the
+// processes the command ends, for the wait after it.
+struct DisplayProcessesEnd {
+    std::optional<std::string> command;
+    std::vector<int32_t> pids;
+};
+DisplayProcessesEnd EndDisplayProcessesCommand(const std::string& processName);
+
 // Whether the SuspendCommand may go to this process: never to the program's
 // own process, to one named exactly "Velloran" or "VelloranEngine", nor, when
 // frontPid is not 0, to the front process. Stopping any of them would freeze

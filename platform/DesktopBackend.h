@@ -55,6 +55,17 @@ public:
     // file name) is exactly name, application or not: a program without a
     // window, which the cursor never lists, is found too.
     virtual std::vector<int32_t> userProcessesNamed(const std::string& name) = 0;
+    // The X display a process of this user was started for: DISPLAY in its
+    // environment ("" when it has none); nothing when the environment cannot
+    // be read (another account's process, one that ended).
+    virtual std::optional<std::string> processDisplay(int32_t pid) = 0;
+    // The display this program's desktop is (or would be) on; the one the
+    // programs it starts get.
+    virtual std::string ownDisplay() const = 0;
+    // Whether the process was started for this program's display (":1" and
+    // ":1.0" are one). A process whose environment cannot be read is not:
+    // what runs for another display, or for no one known, is left alone.
+    bool onOwnDisplay(int32_t pid);
 
     // The process of the front application; the own process when none is known.
     virtual int32_t frontProcess() = 0;

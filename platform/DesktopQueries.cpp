@@ -1,12 +1,18 @@
 // The framework's keyboard, idle, CPU-tick and user-name calls over the desktop backend.
 #include "platform/DarwinVMStatisticsMBS.h"
 #include "platform/DesktopBackend.h"
+#include "platform/DisplayName.h"
 #include "platform/FrontmostMBS.h"
 #include "platform/Keyboard.h"
 #include "platform/MacGlobalIdleTimeMBS.h"
 #include "platform/Services.h"
 
 namespace fw {
+
+bool DesktopBackend::onOwnDisplay(int32_t pid) {
+    const auto display = processDisplay(pid);
+    return display && displayKey(*display) == displayKey(ownDisplay());
+}
 
 bool Keyboard::AsyncShiftKey() { return desktopBackend().keyboard().shift; }
 

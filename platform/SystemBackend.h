@@ -54,7 +54,8 @@ public:
     virtual int32_t launch(const std::string& executablePath, bool activate) = 0;
     // Whether a program launch started still runs: that very process, not a
     // later one that got its pid. False for a pid launch did not give; once
-    // false, the program is forgotten.
+    // false, the program is forgotten, and a later launch forgets every one
+    // that has ended whether asked about or not.
     virtual bool launchedRunning(int32_t pid) = 0;
 
     // From now on to the end of the process: no core file, and no other

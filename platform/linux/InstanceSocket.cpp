@@ -15,6 +15,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/DisplayName.h"
 #include "platform/EventLoop.h"
 #include "platform/Services.h"
 
@@ -26,31 +27,6 @@ const char kRequest[] = "reopen\n";
 const char kAnswer[] = "ok\n";
 // Connections of this user waiting to say what they want; more are refused.
 constexpr size_t kMaxPending = 8;
-
-bool plainName(const std::string& s, size_t max) {
-    if (s.empty() || s.size() > max) return false;
-    for (unsigned char c : s)
-        if (!(std::isalnum(c) || c == ':' || c == '.' || c == '_' || c == '-')) return false;
-    return true;
-}
-
-std::string hashed(const std::string& s) {
-    uint64_t h = 1469598103934665603ull; // FNV-1a
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "#%016llx", static_cast<unsigned long long>(h));
-    return buf;
-}
-
-std::string displayKey(std::string display) {
-    if (display.empty()) return "-";
-    // The screen number names no other display.
-    if (auto colon = display.rfind(':'); colon != std::string::npos)
-        if (auto dot = display.find('.', colon); dot != std::string::npos && dot + 1 < display.size() &&
-                                                 display.find_first_not_of("0123456789", dot + 1) == std::string::npos)
-            display.erase(dot);
-    return plainName(display, 48) ? display : hashed(display);
-}
 
 sockaddr_un addressOf(const std::string& name, socklen_t& length) {
     sockaddr_un a{};
@@ -155,7 +131,7 @@ Asked askToReopen(int fd, std::chrono::steady_clock::time_point deadline) {
 } // namespace
 
 std::string instanceSocketName(const std::string& role, uid_t uid, const std::string& display) {
-    return "velloran/" + (plainName(role, 32) ? role : hashed(role)) + "/" + std::to_string(uid) + "/" +
+    return "velloran/" + nameKey(role, 32) + "/" + std::to_string(uid) + "/" +
            displayKey(display);
 }
 

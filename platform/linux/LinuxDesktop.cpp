@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxDesktop.h"
 
+#include <cstdlib>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -492,6 +493,8 @@ struct LinuxDesktop::Impl {
 
 LinuxDesktop::LinuxDesktop(const std::string& displayName) : d_(std::make_unique<Impl>()) {
     d_->open(displayName);
+    const char* env = std::getenv("DISPLAY");
+    ownDisplay_ = !displayName.empty() ? displayName : env ? env : "";
 }
 
 LinuxDesktop::~LinuxDesktop() { d_->close(); }
@@ -542,6 +545,12 @@ std::vector<int32_t> LinuxDesktop::userProcessesNamed(const std::string& name) {
     const auto pids = procfs::processesNamed(name, ::getuid());
     return {pids.begin(), pids.end()};
 }
+
+std::optional<std::string> LinuxDesktop::processDisplay(int32_t pid) {
+    return procfs::environValue(pid, "DISPLAY");
+}
+
+std::string LinuxDesktop::ownDisplay() const { return ownDisplay_; }
 
 int32_t LinuxDesktop::ownProcess() { return d_->own; }
 

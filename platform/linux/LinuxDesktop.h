@@ -40,6 +40,10 @@ public:
     std::optional<DesktopProcess> application(int32_t pid) override;
     bool isRunning(int32_t pid) override;
     std::vector<int32_t> userProcessesNamed(const std::string& name) override;
+    // From /proc/<pid>/environ: readable for the process's own user and root.
+    std::optional<std::string> processDisplay(int32_t pid) override;
+    // The display name given, else $DISPLAY as the desktop opened.
+    std::string ownDisplay() const override;
     int32_t frontProcess() override;
     int32_t ownProcess() override;
     bool isVisible(int32_t pid) override;
@@ -61,6 +65,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d_;
+    std::string ownDisplay_;
 };
 
 } // namespace fw::linux_backend

@@ -158,6 +158,14 @@ int32_t LinuxSystem::launch(const std::string& executablePath, bool) {
     if (const int err = launchDetached({executablePath}, &pid, &pidfd))
         throw IOException("cannot launch " + executablePath + ": " + std::strerror(err), err);
     if (auto old = launched_.find(pid); old != launched_.end()) ::close(old->second);
+    // What was launched before and has ended is forgotten now: a program
+    // ended on purpose is never asked about again, and its pidfd would stay
+    // open for the life of the process.
+    for (auto it = launched_.begin(); it != launched_.end();) {
+        const int32_t was = it->first;
+        ++it;
+        if (was != pid) launchedRunning(was);
+    }
     launched_[pid] = pidfd;
     return pid;
 }

@@ -33,7 +33,8 @@ public:
     // An abstract local socket per program, user and display (InstanceSocket.h).
     std::unique_ptr<InstanceClaim> claimInstance(const std::string& role, std::function<bool()> onReopen) override;
     int32_t launch(const std::string& executablePath, bool activate) override;
-    // Through a pidfd opened as the program started.
+    // Through a pidfd opened as the program started; each launch closes
+    // those of the programs that have ended since.
     bool launchedRunning(int32_t pid) override;
 
 private:

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -190,6 +191,38 @@ std::vector<pid_t> processesNamed(const std::string& name, uid_t uid) {
         if (exe == name || (name.size() <= 15 && s->comm == name && !cut)) out.push_back(pid);
     }
     return out;
+}
+
+std::optional<std::string> environValue(pid_t pid, const std::string& name) {
+    if (pid <= 0) return std::nullopt;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/environ", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // Above the kernel's own limit for a program's arguments and environment.
+    constexpr size_t kMaxEnviron = 8u << 20;
+    std::string env;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || env.size() + size_t(n) > kMaxEnviron) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        env.append(buf, size_t(n));
+    }
+    ::close(fd);
+    const std::string prefix = name + "=";
+    for (size_t at = 0; at < env.size();) {
+        size_t end = env.find('\0', at);
+        if (end == std::string::npos) end = env.size();
+        if (env.compare(at, prefix.size(), prefix) == 0 && end - at >= prefix.size())
+            return env.substr(at + prefix.size(), end - at - prefix.size());
+        at = end + 1;
+    }
+    return std::string();
 }
 
 std::string exePath(pid_t pid) {

@@ -49,6 +49,12 @@ std::optional<uid_t> ownerOf(pid_t pid);
 // file name, or else whose kernel short name, is exactly name.
 std::vector<pid_t> processesNamed(const std::string& name, uid_t uid);
 
+// The value of name in the environment the process started with ("" when
+// it has no such variable, as a process that is ending shows none); nothing
+// when the environment cannot be read (another account's process, one that
+// is gone).
+std::optional<std::string> environValue(pid_t pid, const std::string& name);
+
 // The executable's path (empty when unreadable) and its file name, falling
 // back to the kernel's short name.
 std::string exePath(pid_t pid);

@@ -104,6 +104,12 @@ std::vector<int32_t> SimDesktop::userProcessesNamed(const std::string& name) {
     return out;
 }
 
+std::optional<std::string> SimDesktop::processDisplay(int32_t pid) {
+    auto it = procs_.find(pid);
+    if (it == procs_.end()) return std::nullopt;
+    return it->second.displayName;
+}
+
 int32_t SimDesktop::frontProcess() { return display && procs_.count(front_) ? front_ : ownPid_; }
 
 bool SimDesktop::isVisible(int32_t pid) {

@@ -18,6 +18,8 @@ struct SimProcess {
     int nice = 0;            // for tests that model renice
     bool suspended = false;  // for tests that model kill -STOP / -CONT
     uint64_t started = 0;    // which process of that pid: a reused pid counts anew
+    // DISPLAY in its environment; nothing: the environment cannot be read.
+    std::optional<std::string> displayName = std::string(":0");
 };
 
 struct DesktopRequest {
@@ -51,6 +53,8 @@ public:
     // Without a display, as on Linux, only the own process is listed and it
     // is the front one.
     bool display = true;
+    // The display this program is on (ownDisplay).
+    std::string displayName = ":0";
 
     KeyboardState keys;
     bool periodDown = false;
@@ -97,6 +101,9 @@ public:
     bool isRunning(int32_t pid) override;
     // Every process of that exact name, application or not (all belong to the user).
     std::vector<int32_t> userProcessesNamed(const std::string& name) override;
+    // The process's displayName; nothing when it is gone.
+    std::optional<std::string> processDisplay(int32_t pid) override;
+    std::string ownDisplay() const override { return displayName; }
     int32_t frontProcess() override;
     int32_t ownProcess() override { return ownPid_; }
     bool isVisible(int32_t pid) override;

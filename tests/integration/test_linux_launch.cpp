@@ -119,6 +119,34 @@ TEST_F(LinuxLaunch, AProgramRunsDetachedWithoutArgumentsOnceLaunchReturns) {
     EXPECT_FALSE(system_.launchedRunning(::getpid())); // never launched
 }
 
+// A program ended on purpose is never asked about again (its pid was
+// dropped): the next launch closes its pidfd all the same.
+TEST_F(LinuxLaunch, ProgramsThatEndedHoldNoDescriptorOnceTheNextIsLaunched) {
+    const auto openDescriptors = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    const std::string program = write("engine", "#!/bin/sh\nexec sleep 30\n", 0755);
+    const size_t before = openDescriptors();
+    for (int i = 0; i < 8; ++i) {
+        const int32_t pid = system_.launch(program, false);
+        started_.push_back(pid);
+        ::kill(pid, SIGKILL);
+        ASSERT_TRUE(waitFor([&] { return !procfs::isAlive(pid); }));
+    }
+    // The last one's is kept until a launch or a question finds it ended.
+    EXPECT_LE(openDescriptors(), before + 1);
+    // One that still runs keeps its own.
+    const int32_t running = system_.launch(program, false);
+    started_.push_back(running);
+    const int32_t next = system_.launch(program, false);
+    started_.push_back(next);
+    EXPECT_TRUE(system_.launchedRunning(running));
+    EXPECT_TRUE(system_.launchedRunning(next));
+    EXPECT_EQ(openDescriptors(), before + 2);
+}
+
 TEST_F(LinuxLaunch, AProgramStartsAtThePriorityItsLauncherStartedWithNotALoweredOne) {
     const int ours = ::getpriority(PRIO_PROCESS, 0);
     if (ours >= 10) VELLORAN_SKIP_OR_FAIL("this test already runs at nice " << ours);

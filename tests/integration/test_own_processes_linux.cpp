@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +21,7 @@
 #include "platform/Services.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "tests/helpers/accounts.h"
+#include "tests/helpers/skip_or_fail.h"
 
 namespace {
 
@@ -84,4 +88,77 @@ TEST(OwnProcessesLinux, AsRootTheEngineStopAndTheSweepsEndLeaveAnotherAccountsPr
     EXPECT_NE(out.find("own-sweep 143"), std::string::npos) << out;
     EXPECT_NE(out.find("other-engine S"), std::string::npos) << out;
     EXPECT_NE(out.find("other-sweep S"), std::string::npos) << out;
+}
+
+// One engine per user and display: the stop of this display's (":4991", its
+// engine started with ":4991.0") ends that one only, while the same user's
+// engine of another display runs on; once it is alone, the stop is the plain
+// killall again. Run in a PID namespace of its own, where killall reaches
+// nothing but what the test started.
+TEST(OwnProcessesLinux, TheEngineStopLeavesTheSameUsersEngineOfAnotherDisplayRunning) {
+    const char* isolated = std::getenv("VELLORAN_PID_NAMESPACE");
+    if (!isolated || std::string(isolated) != "1")
+        VELLORAN_SKIP_OR_FAIL("runs only in a PID namespace of its own (tests/helpers/pid_namespace)");
+    char templ[] = "/tmp/velloran-display-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    const std::string dir = templ;
+    const std::string engine = dir + "/VelloranEngine";
+    std::filesystem::copy_file("/bin/sleep", engine);
+    ::chmod(engine.c_str(), 0755);
+    const auto start = [&](const char* display) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::string var = std::string("DISPLAY=") + display;
+            char* env[] = {var.data(), nullptr};
+            char* argv[] = {const_cast<char*>(engine.c_str()), const_cast<char*>("60"), nullptr};
+            ::execve(engine.c_str(), argv, env);
+            _exit(127);
+        }
+        return pid;
+    };
+    const auto endedBy = [](pid_t pid) {
+        int status = 0;
+        return ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    };
+    const pid_t own = start(":4991.0");
+    const pid_t other = start(":4992");
+    fw::linux_backend::LinuxDesktop desktop(":4991"); // no X server needed
+    const auto waitNamed = [&](size_t n) {
+        for (int i = 0; i < 200 && desktop.userProcessesNamed("VelloranEngine").size() != n; ++i) ::usleep(25000);
+        return desktop.userProcessesNamed("VelloranEngine").size() == n;
+    };
+    ASSERT_TRUE(waitNamed(2));
+    EXPECT_EQ(desktop.processDisplay(own), ":4991.0");
+    EXPECT_EQ(desktop.processDisplay(other), ":4992");
+    EXPECT_EQ(desktop.processDisplay(9999999), std::nullopt);
+    EXPECT_EQ(desktop.processDisplay(::getpid()), std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""));
+
+    fw::Services s;
+    s.desktop = std::shared_ptr<fw::DesktopBackend>(&desktop, [](fw::DesktopBackend*) {});
+    const fw::Services previous = fw::installServices(s);
+    const auto first = ProcessCommands::EndDisplayProcessesCommand("VelloranEngine");
+    ASSERT_TRUE(first.command);
+    EXPECT_EQ(*first.command, "/bin/kill " + std::to_string(own));
+    EXPECT_EQ(first.pids, std::vector<int32_t>{own});
+    EXPECT_EQ(std::system(first.command->c_str()), 0);
+    EXPECT_EQ(endedBy(own), SIGTERM);
+    ASSERT_TRUE(waitNamed(1));
+    EXPECT_EQ(desktop.userProcessesNamed("VelloranEngine"), std::vector<int32_t>{other});
+
+    // Nothing of this display left: no command at all.
+    EXPECT_EQ(ProcessCommands::EndDisplayProcessesCommand("VelloranEngine").command, std::nullopt);
+
+    // A left-over engine of this display, alone: the plain killall.
+    const pid_t leftOver = start(":4991");
+    ::kill(other, SIGKILL);
+    EXPECT_EQ(endedBy(other), SIGKILL);
+    ASSERT_TRUE(waitNamed(1));
+    const auto alone = ProcessCommands::EndDisplayProcessesCommand("VelloranEngine");
+    fw::installServices(previous);
+    ASSERT_TRUE(alone.command);
+    EXPECT_EQ(*alone.command, "/usr/bin/killall -u root VelloranEngine");
+    EXPECT_EQ(alone.pids, std::vector<int32_t>{leftOver});
+    EXPECT_EQ(std::system(alone.command->c_str()), 0);
+    EXPECT_EQ(endedBy(leftOver), SIGTERM);
+    std::filesystem::remove_all(dir);
 }

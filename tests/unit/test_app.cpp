@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
+#include <sstream>
 
 #include "app/AppNameList.h"
 #include "app/CredentialEnvelope.h"
@@ -262,6 +264,105 @@ TEST(EndOwnProcesses, NameTheUserOrSignalTheUsersOwnPids) {
         EXPECT_EQ(all[all.size() - 2], c.sweep) << c.user;
         EXPECT_EQ(all.back(), App::RamsweepShellPath()) << c.user; // and the tool runs
     }
+}
+
+// One engine runs per user and display: the stop ends this display's only
+// (":0" and ":0.0" are one), and keeps the plain command while every engine
+// of the user is on this display. A process whose environment cannot be
+// read is left alone.
+TEST(EndOwnProcesses, TheEngineStopEndsOnlyThisDisplaysEngines) {
+    struct Case {
+        std::vector<std::optional<std::string>> displays; // of the user's engines
+        std::string user;
+        std::optional<std::string> command; // "%0" ... stand for the engines' pids
+        std::vector<int> ended;
+    };
+    const std::optional<std::string> unreadable;
+    const Case cases[] = {
+        {{}, "tester", "/usr/bin/killall -u tester VelloranEngine", {}},
+        {{":0", ":0.0"}, "tester", "/usr/bin/killall -u tester VelloranEngine", {0, 1}},
+        {{":0", ":1"}, "tester", "/bin/kill %0", {0}},
+        {{":1", ":0.0", ":10", ":0"}, "tester", "/bin/kill %1 %3", {1, 3}},
+        {{":1"}, "tester", std::nullopt, {}},
+        {{unreadable, ":0"}, "tester", "/bin/kill %1", {1}},
+        {{""}, "tester", std::nullopt, {}}, // started with no display
+        {{":0", ":1"}, "o'brien", "/bin/kill %0", {0}},
+        {{":0", ":0"}, "o'brien", "/bin/kill %0 %1", {0, 1}},
+    };
+    for (const auto& c : cases) {
+        AppWorld t;
+        t.world.desktop->shortName = c.user;
+        std::vector<int32_t> pids;
+        for (const auto& d : c.displays) {
+            pids.push_back(t.world.desktop->addProcess("VelloranEngine"));
+            t.world.desktop->process(pids.back()).displayName = d;
+        }
+        const auto end = ProcessCommands::EndDisplayProcessesCommand("VelloranEngine");
+        std::optional<std::string> want = c.command;
+        if (want)
+            for (size_t i = 0; i < pids.size(); ++i)
+                for (size_t at; (at = want->find("%" + std::to_string(i))) != std::string::npos;)
+                    want->replace(at, 2, AppWorld::pid(pids[i]));
+        std::vector<int32_t> ended;
+        for (int i : c.ended) ended.push_back(pids[size_t(i)]);
+        EXPECT_EQ(end.command, want) << c.user << " " << c.displays.size();
+        EXPECT_EQ(end.pids, ended) << c.user << " " << c.displays.size();
+    }
+}
+
+// Two displays of one user: the engine stop here neither ends the other
+// display's engine nor waits for it, so neither Velloran sees its engine
+// lost and restarts it in turn.
+TEST_F(AppOps, TheEngineOfAnotherDisplaySurvivesTheStopAndNoRestartLoopFollows) {
+    const int32_t other = world.desktop->addProcess("VelloranEngine");
+    world.desktop->process(other).application = false;
+    world.desktop->process(other).displayName = ":1";
+    // Each engine launched runs on this display until a kill names it.
+    world.system->onLaunch = [&](const fw::sim::SimSystem::Launch& l) {
+        world.desktop->addProcess("VelloranEngine", "", l.pid);
+        world.desktop->process(l.pid).application = false;
+        world.desktop->process(l.pid).displayName = ":0.0";
+    };
+    std::string line;
+    world.shell
+        ->onMatch([&](const std::string& command) {
+            line = command;
+            return command.rfind("/bin/kill ", 0) == 0 && command.find('-') == std::string::npos;
+        })
+        .outputFrom([&] {
+            std::istringstream words(line.substr(10));
+            for (int32_t pid; words >> pid;) {
+                EXPECT_NE(pid, other) << line;
+                if (world.desktop->hasProcess(pid)) world.desktop->removeProcess(pid);
+                for (auto& l : world.system->launches)
+                    if (l.pid == pid) l.running = false;
+            }
+            return std::string();
+        })
+        .forever();
+    app->appStoreMode = App::SuspendOnlyMode;
+    app->VelloranEngineIsNeeded = 1;
+    WindowMain::Instance(); // starts the first engine
+    ASSERT_EQ(world.system->launches.size(), 1u);
+    const int32_t first = world.system->launches[0].pid;
+
+    // Resuming replaces this display's engine: only it is ended, at once.
+    clearCommands();
+    const int64_t before = world.loop->nowMicros();
+    WindowMain::Instance()->doResumeApps();
+    EXPECT_EQ(commands("/bin/kill " + AppWorld::pid(first)).size(), 1u);
+    EXPECT_TRUE(commands("/usr/bin/killall").empty());
+    EXPECT_LT(world.loop->nowMicros() - before, 100'000) << "waited for the other display's engine";
+    ASSERT_EQ(world.system->launches.size(), 2u);
+    EXPECT_TRUE(world.desktop->hasProcess(other));
+
+    // The new engine keeps running: nothing is restarted or ended again.
+    clearCommands();
+    world.loop->advanceMillis(10'000);
+    EXPECT_EQ(world.system->launches.size(), 2u);
+    EXPECT_TRUE(commands("/bin/kill ").empty());
+    EXPECT_TRUE(world.desktop->hasProcess(other));
+    EXPECT_TRUE(world.desktop->hasProcess(world.system->launches[1].pid));
 }
 
 TEST_F(AppOps, CredentialsReachTheStoreOnlyAsEnvelopes) {
