@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -406,6 +407,33 @@ TEST_F(DesktopTest, KeptFactsFollowTheWindowsAndTheProcesses) {
     ::kill(a, SIGKILL); // a zombie until reaped
     EXPECT_TRUE(waitFor([&] { return !desktop_->isRunning(a); }));
     EXPECT_TRUE(waitFor([&] { return listedAs(a).empty() && !desktop_->application(a); }));
+}
+
+// A pidfd is kept for at most a quarter of the open-file limit's processes:
+// the others' facts come from /proc, and the program's own files still open.
+TEST_F(DesktopTest, KeptProcessDescriptorsStayWithinAQuarterOfTheOpenFileLimit) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 40; // 10 kept
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    auto capped = std::make_shared<LinuxDesktop>(display_);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 12; ++i) pids.push_back(client("Kept" + std::to_string(i)));
+    auto pidfds = [] {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec))
+            if (std::filesystem::read_symlink(e.path(), ec).string() == "anon_inode:[pidfd]") ++n;
+        return n;
+    };
+    const int before = pidfds();
+    size_t listed = 0;
+    for (const auto& p : capped->applications())
+        listed += size_t(std::count(pids.begin(), pids.end(), p.pid));
+    EXPECT_EQ(listed, pids.size());
+    EXPECT_LE(pidfds() - before, 10);
 }
 
 // A pid the kernel gives to another program right after its first owner

@@ -361,6 +361,10 @@ TEST(HostToolPaths, NoStandInRunsWithAnotherUsersRights) {
                                "4242 && echo M'\\''' admin",
                                "/p"),
               "/usr/bin/su -f -s /bin/sh -c '/usr/bin/sudo -S -k /bin/sh -c '\\''" + loop + " && echo M'\\''' admin");
+    // sudo's option values are no command word: the renice after them is.
+    EXPECT_EQ(mapHostToolPaths("/usr/bin/sudo -u root /usr/bin/renice +5 1234567", "/p"),
+              "/usr/bin/sudo -u root /usr/bin/renice +5 -p 1234567 && { ( cd /proc/1234567/task && /usr/bin/renice +5 -p * ) "
+              ">/dev/null 2>&1 || :; }");
     // A quoted command word still runs su or sudo.
     EXPECT_EQ(mapHostToolPaths("'/usr/bin/sudo' /usr/bin/top", "/p"), "'/usr/bin/sudo' /usr/bin/top");
     // Without su or sudo the stand-in serves as before.
@@ -555,7 +559,8 @@ TEST_F(LinuxShellTest, StopAndContinueSignalsAreSentInProcessAsTheToolWould) {
             check(ran(user, "/bin/kill -STOP " + t).rfind("1|/bin/kill: (", 0) == 0, "the exact form started a process");
             for (const std::string& line : std::vector<std::string>{"/bin/kill -STOP 0", "/bin/kill -STOP -1", "kill -CONT -" + t,
                                            "/bin/kill -STOP 0" + t, "/bin/kill -STOP " + t + " " + t,
-                                           "/bin/kill -STOP  " + t, "/bin/kill -KILL " + t, "kill -STOP 99999999999"})
+                                           "/bin/kill -STOP  " + t, "/bin/kill -KILL " + t, "kill -STOP 99999999999",
+                                           "/bin/kill -STOP 4294967297"})
                 check(ran(user, line).rfind("raised|", 0) == 0, "not left to the shell: " + line);
         }
         (void)!::write(report[1], failures.data(), failures.size());

@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/linux/ProcFs.h"
 #include "platform/linux/StopGuard.h"
@@ -97,8 +99,33 @@ TEST(StopGuardLinux, AGoneProcessIsNeitherKeptNorSignalled) {
     // a pid taken by another process since), and nothing is signalled.
     const pid_t victim = stoppedSleeper();
     ASSERT_TRUE(guard::guardStopped(victim));
+    ASSERT_TRUE(guard::guardStopped(victim)); // kept again: the same slot
+    EXPECT_EQ(guard::guardedStopped(), std::vector<pid_t>{victim});
     ::kill(victim, SIGKILL);
     ::waitpid(victim, nullptr, 0);
     guard::resumeGuardedStopped(); // nothing to reach, nothing raised
     EXPECT_TRUE(guard::guardedStopped().empty());
+    // Its pid taken by another process (forced through ns_last_pid, which
+    // needs root): that one is left stopped.
+    if (::access("/proc/sys/kernel/ns_last_pid", W_OK) != 0) return;
+    const pid_t first = stoppedSleeper();
+    const bool kept = guard::guardStopped(first);
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    ASSERT_TRUE(kept);
+    pid_t second = 0;
+    for (int attempt = 0; attempt < 20 && second != first; ++attempt) {
+        if (second > 0) { // another process of the machine took the pid first
+            ::kill(second, SIGKILL);
+            ::waitpid(second, nullptr, 0);
+        }
+        std::ofstream("/proc/sys/kernel/ns_last_pid") << first - 1;
+        second = stoppedSleeper();
+    }
+    if (second == first) {
+        guard::resumeGuardedStopped();
+        EXPECT_EQ(stateOf(second), 'T');
+    }
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
 }

@@ -178,6 +178,9 @@ TEST_F(AuthorizeTest, DeAuthorizationRunsSuOnlyForHeldCredentialsAndReturnsOnceI
     EXPECT_EQ(sh.secrets.back(), "right");
     EXPECT_EQ(a->GetUser(), "*");
     EXPECT_EQ(a->GetPassword(), "*");
+    // "*" is written into the old buffer: what lay beyond it is wiped first.
+    const std::string& kept = A::Password(*a);
+    EXPECT_EQ(std::string_view(kept.data(), kept.capacity()).find("ght"), std::string_view::npos);
     EXPECT_FALSE(a->IsReady());
     EXPECT_EQ(a->Namefield()->Text(), "");
     EXPECT_EQ(a->PasswordField()->Text(), "");
