@@ -127,9 +127,14 @@ TEST(OwnProcessesLinux, TheEngineStopLeavesTheSameUsersEngineOfAnotherDisplayRun
         for (int i = 0; i < 200 && desktop.userProcessesNamed("VelloranEngine").size() != n; ++i) ::usleep(25000);
         return desktop.userProcessesNamed("VelloranEngine").size() == n;
     };
+    // A name comes with the exec a moment before the environment does.
+    const auto displayOf = [&](pid_t pid, const std::string& display) {
+        for (int i = 0; i < 200 && desktop.processDisplay(pid) != display; ++i) ::usleep(5000);
+        return desktop.processDisplay(pid);
+    };
     ASSERT_TRUE(waitNamed(2));
-    EXPECT_EQ(desktop.processDisplay(own), ":4991.0");
-    EXPECT_EQ(desktop.processDisplay(other), ":4992");
+    EXPECT_EQ(displayOf(own, ":4991.0"), ":4991.0");
+    EXPECT_EQ(displayOf(other, ":4992"), ":4992");
     EXPECT_EQ(desktop.processDisplay(9999999), std::nullopt);
     EXPECT_EQ(desktop.processDisplay(::getpid()), std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""));
 
@@ -153,6 +158,7 @@ TEST(OwnProcessesLinux, TheEngineStopLeavesTheSameUsersEngineOfAnotherDisplayRun
     ::kill(other, SIGKILL);
     EXPECT_EQ(endedBy(other), SIGKILL);
     ASSERT_TRUE(waitNamed(1));
+    EXPECT_EQ(displayOf(leftOver, ":4991"), ":4991");
     const auto alone = ProcessCommands::EndDisplayProcessesCommand("VelloranEngine");
     fw::installServices(previous);
     ASSERT_TRUE(alone.command);

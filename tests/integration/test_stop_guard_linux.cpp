@@ -17,6 +17,7 @@
 
 #include "platform/linux/ProcFs.h"
 #include "platform/linux/StopGuard.h"
+#include "tests/helpers/skip_or_fail.h"
 
 namespace {
 
@@ -106,13 +107,18 @@ TEST(StopGuardLinux, AGoneProcessIsNeitherKeptNorSignalled) {
     guard::resumeGuardedStopped(); // nothing to reach, nothing raised
     EXPECT_TRUE(guard::guardedStopped().empty());
     // Its pid taken by another process (forced through ns_last_pid, which
-    // needs root): that one is left stopped.
-    if (::access("/proc/sys/kernel/ns_last_pid", W_OK) != 0) return;
+    // needs root, and only in a PID namespace of the test's own, where the
+    // machine's other programs take no pid): that one is left stopped.
+    if (!std::getenv("VELLORAN_PID_NAMESPACE")) return;
+    if (::access("/proc/sys/kernel/ns_last_pid", W_OK) != 0) VELLORAN_SKIP_OR_FAIL("ns_last_pid is not writable");
     const pid_t first = stoppedSleeper();
     const bool kept = guard::guardStopped(first);
     ::kill(first, SIGKILL);
     ::waitpid(first, nullptr, 0);
     ASSERT_TRUE(kept);
+    // Start times count clock ticks: a process started in the same tick as
+    // the one gone would pass for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     pid_t second = 0;
     for (int attempt = 0; attempt < 20 && second != first; ++attempt) {
         if (second > 0) { // another process of the machine took the pid first
