@@ -1,6 +1,7 @@
 #include "monitor/WindowMain.h"
 
 #include <exception>
+#include <optional>
 
 #include "app/App.h"
 #include "app/AppNameList.h"
@@ -207,8 +208,14 @@ void WindowMain::lBreatheCycle() {
     const int32_t threshold = hidingOn() ? 20 : 35;
     if (breatheCounter <= threshold) return;
     breatheCounter = 0;
+    // What is stopped again is listed before anything runs: on a loaded
+    // machine, listing the applications in between let the configured ones
+    // run behind the user for seconds.
+    const bool again = fw::CountFields(app.suspendedApps, AppNameList::kSeparator) >= 2;
+    std::optional<SuspendPlan> plan;
+    if (again) plan = lPlanSuspend();
     doResumeApps();
-    if (fw::CountFields(app.suspendedApps, AppNameList::kSeparator) >= 2) DoSuspendApps();
+    if (again) lSuspendApps(&*plan);
 }
 
 void WindowMain::DoDontSleep(int32_t activity) { fw::UpdateSystemActivity(static_cast<uint8_t>(activity)); }
@@ -274,9 +281,10 @@ void WindowMain::lFrontAppChange(int32_t pid, const std::string& name, const std
     }
     // The resume comes before the privileged command, which takes seconds
     // under load: resumed after it, an application the user has left by then
-    // (and the engine has stopped) would run on in the background. No event
-    // has run since the front was read, so pid is still in front.
-    if (AppNameList::Contains(app.suspendedApps, name)) {
+    // (and the engine has stopped) would run on in the background. For the
+    // same reason it goes only to an application still in front: on a busy
+    // machine the user may have left it while the lowering command ran.
+    if (AppNameList::Contains(app.suspendedApps, name) && CurrentFront().pid == pid) {
         shell.Execute(ProcessCommands::ResumeCommand(pid));
         if (logs) LogTimedMessage(time, " Resume " + name + " (" + pidText(pid) + ")");
         app.currentSuspendedApps = AppNameList::Remove(app.currentSuspendedApps, name);
@@ -367,25 +375,35 @@ void WindowMain::lSuspendListed(const std::vector<Listed>& listed) {
 // ends, and the new one keeps the applications of the list it is handed, so
 // that whenever this program is killed an engine is there to resume them.
 
-void WindowMain::DoSuspendApps() {
+WindowMain::SuspendPlan WindowMain::lPlanSuspend() {
+    const auto front = CurrentFront();
+    SuspendPlan plan;
+    plan.list = AppNameList::Remove(App::Instance().currentSuspendedApps, front.name);
+    plan.listed = lListedRunning(plan.list, front.pid);
+    return plan;
+}
+
+void WindowMain::DoSuspendApps() { lSuspendApps(nullptr); }
+
+void WindowMain::lSuspendApps(const SuspendPlan* given) {
     App& app = App::Instance();
     // Nothing is stopped again once the quit's clean-up may have resumed it.
     if (app.quitBegun()) return;
     app.doKillVelloranEngine();
-    const auto front = CurrentFront();
-    const std::string list = AppNameList::Remove(app.currentSuspendedApps, front.name);
-    const auto listed = lListedRunning(list, front.pid);
-    app.currentSuspendedApps = list;
+    const SuspendPlan plan = given ? *given : lPlanSuspend();
+    app.currentSuspendedApps = plan.list;
     if (app.VelloranEngineIsNeeded == 1) app.doLaunchVelloranEngine();
-    lSuspendListed(listed);
+    lSuspendListed(plan.listed);
 }
 
 void WindowMain::doResumeApps() {
     App& app = App::Instance();
     app.doKillVelloranEngine();
+    // Listed first, then signalled one after the other.
+    std::vector<int32_t> pids;
+    ForEachRunningApplication([&](fw::ProcessMBS& p) { pids.push_back(p.ProcessID()); });
     fw::Shell shell;
-    ForEachRunningApplication(
-        [&](fw::ProcessMBS& p) { shell.Execute(ProcessCommands::ResumeCommand(p.ProcessID())); });
+    for (int32_t pid : pids) shell.Execute(ProcessCommands::ResumeCommand(pid));
     if (app.VelloranEngineIsNeeded == 1) app.doLaunchVelloranEngine();
 }
 

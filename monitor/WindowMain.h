@@ -129,6 +129,15 @@ private:
     std::vector<Listed> lListedRunning(const std::string& list, int32_t frontPid);
     // Hides and suspends each of them.
     void lSuspendListed(const std::vector<Listed>& listed);
+    // What DoSuspendApps stops: the record without the front application,
+    // and those of it that run.
+    struct SuspendPlan {
+        std::string list;
+        std::vector<Listed> listed;
+    };
+    SuspendPlan lPlanSuspend();
+    // DoSuspendApps, with what it stops listed beforehand when plan is given.
+    void lSuspendApps(const SuspendPlan* plan);
     // The front-application rules for a change to (pid, name).
     void lFrontAppChange(int32_t pid, const std::string& name, const std::string& time);
     // True while the front-application rules run (they may let events run).

@@ -30,6 +30,10 @@ constexpr int kVelloranNice = 16;
 // How long the engine's breath may let a configured application run on a
 // loaded machine before it is stopped again.
 constexpr double kLongestBreath = 1.5;
+// The least share of a core at Velloran's priority under which its speed is
+// judged (alone about 1, beside the test's own burners at its nice about 0.5;
+// beside other programs at nice 0 a few hundredths).
+constexpr double kFairShare = 0.3;
 
 double secondsSince(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
 
@@ -65,6 +69,12 @@ TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRun
         // programs beside the suite): then what a su + sudo renice alone
         // takes at Velloran's own priority, after a tick (0.5 s) and with the
         // goal's 30 % over it. Each switch is watched for at least as long.
+        // The priority's bound is judged only while Velloran's priority is
+        // left a fair part of a core (alone, or beside this test's burners at
+        // its own nice): below that, other programs' load is what it would
+        // measure. What stays stopped is judged under any load.
+        const double share = testhelp::cpuShareAt(kVelloranNice);
+        const bool timed = share >= kFairShare;
         double bare = -1, limit = 2.0;
         if (frontAtZero) {
             // Alpha's priority put back after, so the renices give it nothing.
@@ -128,15 +138,18 @@ TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRun
             if (pid == beta) {
                 EXPECT_TRUE(running) << load << ": Beta in front stayed stopped";
             }
-            if (frontAtZero) {
+            if (frontAtZero && timed) {
                 EXPECT_TRUE(atZero) << load << ": " << pid << " in front did not reach priority 0";
             }
         }
         judgeLeave();
         if (frontAtZero) {
-            EXPECT_LE(slowestNice, limit) << load << ": the front client reached priority 0 late";
-            std::printf("%s: a bare su + sudo renice at nice %d: %.2f s; limit %.2f s\n", load.c_str(), kVelloranNice,
-                        bare, limit);
+            if (timed) {
+                EXPECT_LE(slowestNice, limit) << load << ": the front client reached priority 0 late";
+            }
+            std::printf("%s: a core's share at nice %d: %.2f; a bare su + sudo renice there: %.2f s; limit %.2f s%s\n",
+                        load.c_str(), kVelloranNice, share, bare, limit,
+                        timed ? "" : " (not judged: the machine is busier than this test makes it)");
         }
         std::printf("%s: Beta stopped at most %.2f s after it was left (%d breaths seen); the front client at priority "
                     "0 after at most %.2f s\n",

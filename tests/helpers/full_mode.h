@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -71,6 +72,33 @@ public:
 private:
     std::vector<pid_t> pids_;
 };
+
+// The share of a core a process spinning at nice gets over a moment (1 on
+// an idle core): how much of the machine the program under test, at that
+// priority, is left by everything else running.
+inline double cpuShareAt(int nice, std::chrono::milliseconds over = std::chrono::milliseconds(400)) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::setpriority(PRIO_PROCESS, 0, nice);
+        const auto end = std::chrono::steady_clock::now() + over;
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        timespec cpu{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        const double used = double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
+        const bool sent = ::write(fds[1], &used, sizeof used) == ssize_t(sizeof used);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    double used = -1;
+    if (pid < 0 || ::read(fds[0], &used, sizeof used) != ssize_t(sizeof used)) used = -1;
+    ::close(fds[0]);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    return used < 0 ? -1 : used / std::chrono::duration<double>(over).count();
+}
 
 inline long niceOfProcess(pid_t pid) {
     auto s = fw::linux_backend::procfs::readStat(pid);

@@ -264,6 +264,34 @@ TEST(MonitorRules, ASlowPrivilegedCommandActsOnNoStaleFront) {
     EXPECT_EQ(t.app->lastPID, t.safari);
 }
 
+// On a busy machine the user may leave the new front application while the
+// lowering of the one before runs: it is not resumed behind the user (the
+// engine has stopped it), and the next tick takes the change as its own.
+TEST(MonitorRules, AnApplicationLeftWhileTheOneBeforeIsLoweredIsNotResumed) {
+    MonitorWorld t;
+    t.app->suspendedApps = "Safari<|>Mail<|>";
+    Strings signals;
+    t.world.shell->onMatch([&](const std::string& c) {
+        if (c.rfind("/bin/kill ", 0) == 0) signals.push_back(c + " @" + AppWorld::pid(t.world.desktop->front()));
+        if (c.rfind("/usr/bin/renice 16 ", 0) == 0) t.world.desktop->setFront(t.safari);
+        return false;
+    });
+    t.open();
+    t.main->Hide();
+    t.tick();
+    t.clearAll();
+    signals.clear();
+
+    t.world.desktop->setFront(t.mail);
+    t.tick();
+    EXPECT_EQ(signals, Strings{}) << "Mail, left already, resumed behind the user";
+    EXPECT_EQ(t.app->lastPID, t.mail);
+
+    signals.clear();
+    t.tick();
+    EXPECT_EQ(signals, (Strings{"/bin/kill -CONT 501 @501", "/bin/kill -STOP 502 @501"}));
+}
+
 // A check nested in the privileged command's wait (a tick driven from its
 // pump) leaves the rules to the check already running them: the change is
 // applied once, and the rules after the wait see the facts they began with.
