@@ -8,10 +8,13 @@
 // lowered); the client in front runs at priority 0 within two seconds, quiet
 // and beside burners at nice 16.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "prefs/PrefKeys.h"
@@ -40,6 +43,16 @@ double secondsSince(clock_type::time_point t) { return std::chrono::duration<dou
 } // namespace
 
 TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRunsAtPriorityZero) {
+    // Copies of the suite take turns (another checkout's run beside this
+    // one): each makes its own loads, and the other's would change them in
+    // the middle of a phase.
+    const int turn = ::open("/tmp/velloran-test-front-change.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(turn, 0);
+    ASSERT_EQ(::flock(turn, LOCK_EX), 0);
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{turn};
     // The bare su + sudo dialogue the limits are measured against runs on
     // the real shell.
     testhelp::RealShell shell;
@@ -73,8 +86,7 @@ TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRun
         // left a fair part of a core (alone, or beside this test's burners at
         // its own nice): below that, other programs' load is what it would
         // measure. What stays stopped is judged under any load.
-        const double share = testhelp::cpuShareAt(kVelloranNice);
-        const bool timed = share >= kFairShare;
+        double share = testhelp::cpuShareAt(kVelloranNice);
         double bare = -1, limit = 2.0;
         if (frontAtZero) {
             // Alpha's priority put back after, so the renices give it nothing.
@@ -98,6 +110,7 @@ TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRun
         std::optional<clock_type::time_point> betaLeft;
         double firstStop = -1, ranAgain = -1, runningFrom = -1, slowestStop = 0, slowestNice = 0;
         int breaths = 0;
+        std::string notAtZero; // the clients in front that did not reach it
         const auto judgeLeave = [&] {
             if (!betaLeft || !stopsBehind) return;
             EXPECT_GE(firstStop, 0) << load << ": Beta was never stopped behind";
@@ -138,13 +151,15 @@ TEST(FrontChangeEndToEnd, TheConfiguredClientStaysStoppedBehindAndTheFrontOneRun
             if (pid == beta) {
                 EXPECT_TRUE(running) << load << ": Beta in front stayed stopped";
             }
-            if (frontAtZero && timed) {
-                EXPECT_TRUE(atZero) << load << ": " << pid << " in front did not reach priority 0";
-            }
+            if (!atZero) notAtZero += " " + std::to_string(pid);
         }
         judgeLeave();
+        // The load may have changed in the phase: the lesser share of both ends.
+        share = std::min(share, testhelp::cpuShareAt(kVelloranNice));
+        const bool timed = share >= kFairShare;
         if (frontAtZero) {
             if (timed) {
+                EXPECT_EQ(notAtZero, "") << load << ": in front and never at priority 0";
                 EXPECT_LE(slowestNice, limit) << load << ": the front client reached priority 0 late";
             }
             std::printf("%s: a core's share at nice %d: %.2f; a bare su + sudo renice there: %.2f s; limit %.2f s%s\n",
