@@ -227,16 +227,14 @@ TEST(MonitorRules, FrontApplicationChange) {
     }
 }
 
-// Under load the privileged renice takes longer than the user stays: the
-// new front application is resumed before it, and what the rules do after it
-// holds for the front as it is then. Before 10.9, so that the program stops
-// the one left itself; each signal is noted with the front at that moment.
-TEST(MonitorRules, ASlowPrivilegedCommandActsOnNoStaleFront) {
-    MonitorWorld t;
+// Safari and Mail configured, Safari in front and settled; each signal is
+// noted with the front at that moment, and onCommand sees every command.
+static void settleOnSafariNotingSignals(MonitorWorld& t, Strings& signals,
+                                        std::function<void(const std::string&)> onCommand = {}) {
     t.app->suspendedApps = "Safari<|>Mail<|>";
-    Strings signals;
-    t.world.shell->onMatch([&](const std::string& c) {
+    t.world.shell->onMatch([&t, &signals, onCommand](const std::string& c) {
         if (c.rfind("/bin/kill ", 0) == 0) signals.push_back(c + " @" + AppWorld::pid(t.world.desktop->front()));
+        if (onCommand) onCommand(c);
         return false;
     });
     t.open();
@@ -244,6 +242,16 @@ TEST(MonitorRules, ASlowPrivilegedCommandActsOnNoStaleFront) {
     t.tick();
     t.clearAll();
     signals.clear();
+}
+
+// Under load the privileged renice takes longer than the user stays: the
+// new front application is resumed before it, and what the rules do after it
+// holds for the front as it is then. Before 10.9, so that the program stops
+// the one left itself; each signal is noted with the front at that moment.
+TEST(MonitorRules, ASlowPrivilegedCommandActsOnNoStaleFront) {
+    MonitorWorld t;
+    Strings signals;
+    settleOnSafariNotingSignals(t, signals);
 
     // Mail comes to the front; while its renice runs the user goes back to Safari.
     t.world.desktop->setFront(t.mail);
@@ -269,18 +277,10 @@ TEST(MonitorRules, ASlowPrivilegedCommandActsOnNoStaleFront) {
 // engine has stopped it), and the next tick takes the change as its own.
 TEST(MonitorRules, AnApplicationLeftWhileTheOneBeforeIsLoweredIsNotResumed) {
     MonitorWorld t;
-    t.app->suspendedApps = "Safari<|>Mail<|>";
     Strings signals;
-    t.world.shell->onMatch([&](const std::string& c) {
-        if (c.rfind("/bin/kill ", 0) == 0) signals.push_back(c + " @" + AppWorld::pid(t.world.desktop->front()));
+    settleOnSafariNotingSignals(t, signals, [&](const std::string& c) {
         if (c.rfind("/usr/bin/renice 16 ", 0) == 0) t.world.desktop->setFront(t.safari);
-        return false;
     });
-    t.open();
-    t.main->Hide();
-    t.tick();
-    t.clearAll();
-    signals.clear();
 
     t.world.desktop->setFront(t.mail);
     t.tick();
