@@ -71,17 +71,26 @@ public:
         fd_ = ::open((folder + "/velloran.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
                      0600);
         while (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= until) closeFd(fd_);
-            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const int e = errno;
+            if ((e != EWOULDBLOCK && e != EINTR) || Clock::now() >= until) {
+                busy_ = e == EWOULDBLOCK;
+                closeFd(fd_);
+                errno = e;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
         }
     }
     ~FolderLock() { closeFd(fd_); }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     bool held() const { return fd_ >= 0; }
+    // Not held because another start or holder kept it all the while.
+    bool busy() const { return busy_; }
 
 private:
     int fd_ = -1;
+    bool busy_ = false;
 };
 
 // The running copy's side: the listener and the connections it accepted.
@@ -209,7 +218,7 @@ Asked askToReopen(int fd, Clock::time_point deadline) {
     if (::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) != ssize_t(sizeof kRequest - 1)) return Asked::Silent;
     std::string answer;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return Asked::Silent;
         pollfd p{fd, POLLIN, 0};
         const int r = ::poll(&p, 1, int(left.count()));
@@ -327,8 +336,9 @@ std::unique_ptr<InstanceClaim> claimInstanceSocket(const std::string& role, std:
         Found found = Found::Failed;
         {
             FolderLock lock(folder, deadline);
-            if (!lock.held()) return unclaimed(cannot + folder + "/velloran.lock: " + std::strerror(errno) + runs);
-            found = takeOrConnect(path, fd, bound);
+            if (lock.held()) found = takeOrConnect(path, fd, bound);
+            else if (!lock.busy()) return unclaimed(cannot + folder + "/velloran.lock: " + std::strerror(errno) + runs);
+            else found = Found::Retry; // kept by a copy of this user's: like one that does not answer
         }
         auto pause = std::chrono::milliseconds(20);
         switch (found) {

@@ -203,13 +203,15 @@ protected:
     }
 
     // A child that claims the role and holds it until killed; its claim's
-    // outcome ('y' held, 'n' not) comes on the returned descriptor.
-    int holdInChild(Child& child, std::chrono::milliseconds wait = 5000ms) {
+    // outcome ('y' held, 'n' not) comes on the returned descriptor. With go,
+    // it claims once it read a byte there (all such children at once).
+    int holdInChild(Child& child, std::chrono::milliseconds wait = 5000ms, int go = -1) {
         int ready[2];
         if (::pipe(ready) != 0) return -1;
         child.pid = ::fork();
         if (child.pid == 0) {
             ::close(ready[0]);
+            if (go >= 0) byteFrom(go, 5s);
             auto claim = claimInstanceSocket("Velloran", [] { return true; }, wait);
             const char ok = claim && claim->mayRun() ? 'y' : 'n';
             [[maybe_unused]] auto n = ::write(ready[1], &ok, 1);
@@ -385,12 +387,17 @@ TEST_F(InstanceSocket, StartsRacingForAStaleNameTakeItOnce) {
         ASSERT_EQ(byteFrom(ready, 5s), 'y');
         ::close(ready);
     } // killed -9 here: its socket file stays
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
     std::vector<std::unique_ptr<Child>> starts;
     std::vector<int> outcomes;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 12; ++i) {
         starts.push_back(std::make_unique<Child>());
-        outcomes.push_back(holdInChild(*starts.back(), 300ms));
+        outcomes.push_back(holdInChild(*starts.back(), 300ms, go[0]));
     }
+    ASSERT_EQ(::write(go[1], std::string(starts.size(), 'g').data(), starts.size()), ssize_t(starts.size()));
+    ::close(go[0]);
+    ::close(go[1]);
     int held = 0;
     for (int fd : outcomes) {
         const char c = byteFrom(fd, 5s);
