@@ -292,6 +292,36 @@ TEST_F(InstanceSocket, TheSocketNamesProgramAndDisplayInAFolderOfTheUsersOwn) {
     }
 }
 
+// Only a socket of the user's own is asked or removed as stale: anything
+// else at the path is left as it is, and the start runs unclaimed.
+TEST_F(InstanceSocket, WhatIsNoSocketAtThePathIsLeftAlone) {
+    const std::string path = socketPath();
+    const std::vector<std::pair<const char*, std::function<int()>>> rows = {
+        {"a file", [&] { return ::close(::creat(path.c_str(), 0600)); }},
+        {"a folder", [&] { return ::mkdir(path.c_str(), 0700); }},
+        {"a link to a file elsewhere", [&] { return ::symlink("/etc/passwd", path.c_str()); }},
+        {"a FIFO", [&] { return ::mkfifo(path.c_str(), 0600); }},
+    };
+    for (const auto& [what, make] : rows) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(path);
+        ASSERT_EQ(make(), 0);
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        testing::internal::CaptureStderr();
+        const auto started = Clock::now();
+        auto claim = claimInstanceSocket("Velloran", [] { return true; });
+        const auto took = Clock::now() - started;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(claim && claim->mayRun()) << "the start did not run";
+        EXPECT_LT(took, 2s);
+        EXPECT_NE(said.find("it runs unclaimed"), std::string::npos) << said;
+        struct stat after {};
+        EXPECT_TRUE(::lstat(path.c_str(), &after) == 0 && after.st_ino == before.st_ino) << "it was removed";
+    }
+    std::filesystem::remove_all(path);
+}
+
 TEST_F(InstanceSocket, ALaterStartAsksTheRunningCopyToReopenAndRunsOnlyOnceItHasGone) {
     int reopened = 0;
     auto first = claimInstanceSocket("Velloran", [&] { return ++reopened > 0; });
