@@ -12,8 +12,9 @@ int main(int argc, char** argv) {
     fw::qt_backend::QtSession session(argc, argv, "Velloran");
     auto app = App::_NewAppInstance();
     // One Velloran per user and display: a second start shows the running
-    // one's window and ends here, before any question or engine.
-    if (!app->ClaimSingleInstance(kApplicationProcessName)) return 0;
+    // one's window and ends here, before any question or engine (with a
+    // failure when the running one did not answer).
+    if (!app->ClaimSingleInstance(kApplicationProcessName)) return app->exitStatus();
     app->_ApplicationAddMenuHandlers();
     app->Run();
     return app->exitStatus(); // non-zero when the start-up failed

@@ -19,9 +19,12 @@ int main() {
     int status = 0;
     {
         App app(ProgramConfig::Engine());
-        // One engine per user and display: a second leaves the first alone.
-        if (app.ClaimSingleInstance(kEngineProcessName)) app.Run();
-        status = app.exitStatus();
+        // One engine per user and display: a second leaves the first alone
+        // and ends with 0, answered or not.
+        if (app.ClaimSingleInstance(kEngineProcessName)) {
+            app.Run();
+            status = app.exitStatus();
+        }
     }
     fw::uiBackend().discardWindows();
     return status;

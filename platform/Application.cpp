@@ -92,6 +92,12 @@ bool Application::ClaimSingleInstance(const std::string& role) {
         });
         return true;
     });
+    if (instance_ && !instance_->mayRun()) {
+        // The running copy did not answer (the backend said so): this start
+        // ends, and not as if it had been answered.
+        instance_.reset();
+        if (exitStatus_ == 0) exitStatus_ = 1;
+    }
     return instance_ != nullptr;
 }
 

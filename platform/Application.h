@@ -69,8 +69,9 @@ public:
 
     // Makes this the one running copy of the program (role) for its user and
     // X display while this object lives, or until its windows have agreed to
-    // a quit. False when another copy runs: it was asked to reopen, and this
-    // program should end without running.
+    // a quit. False when another copy runs: this program should end without
+    // running, with exitStatus() 0 when that copy answered that it reopens,
+    // 1 when it did not answer.
     bool ClaimSingleInstance(const std::string& role);
 
     // Whether the application is the active one. The UI backend (or a test)

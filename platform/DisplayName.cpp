@@ -20,6 +20,10 @@ std::string nameKey(const std::string& s, size_t max) {
 
 std::string displayKey(std::string display) {
     if (display.empty()) return "-";
+    // "unix:N" is the local server ":N" by its other name.
+    if (display.rfind("unix:", 0) == 0) display.erase(0, 4);
+    // The screen of "host:N.S" names no other server: only it goes, the
+    // host (dots and all) stays.
     if (auto colon = display.rfind(':'); colon != std::string::npos)
         if (auto dot = display.find('.', colon); dot != std::string::npos && dot + 1 < display.size() &&
                                                  display.find_first_not_of("0123456789", dot + 1) == std::string::npos)

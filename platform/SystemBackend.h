@@ -15,6 +15,9 @@ enum class SpecialFolderKind { ApplicationData, Preferences, Temporary, Home };
 class InstanceClaim {
 public:
     virtual ~InstanceClaim() = default;
+    // False for a start that must end without running: a copy of this user
+    // holds the role and never answered.
+    virtual bool mayRun() const { return true; }
 };
 
 class SystemBackend {

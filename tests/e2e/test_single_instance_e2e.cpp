@@ -7,13 +7,20 @@
 
 #include <X11/keysym.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/linux/InstanceSocket.h"
 #include "platform/linux/ProcFs.h"
 #include "platform/sim/SimWorld.h"
 #include "prefs/PrefKeys.h"
@@ -21,6 +28,7 @@
 #include "tests/helpers/accounts.h"
 #include "tests/helpers/velloran_app.h"
 #include "tests/helpers/desktop_session.h"
+#include "tests/helpers/skip_or_fail.h"
 
 namespace {
 
@@ -46,6 +54,41 @@ unsigned long mainWindow(testhelp::XView& x, pid_t pid) {
     for (auto& c : x.clientsOf(pid))
         if (c.mapped && !c.dialog && c.title == "Velloran") return c.window;
     return 0;
+}
+
+// The claim's folder of the test's own for the programs it starts: no
+// runtime folder, and a TMPDIR (open to all, as /tmp is) holding the fallback.
+class OwnClaimFolder {
+public:
+    OwnClaimFolder() {
+        char templ[] = "/tmp/velloran-claims-XXXXXX";
+        if (::mkdtemp(templ)) tmp_ = templ;
+        ::chmod(tmp_.c_str(), 01777);
+        for (const char* var : {"TMPDIR", "XDG_RUNTIME_DIR"})
+            if (const char* v = ::getenv(var)) saved_.emplace_back(var, v);
+        ::setenv("TMPDIR", tmp_.c_str(), 1);
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    ~OwnClaimFolder() {
+        ::unsetenv("TMPDIR");
+        for (auto& [var, value] : saved_) ::setenv(var.c_str(), value.c_str(), 1);
+        if (!tmp_.empty()) std::filesystem::remove_all(tmp_);
+    }
+    OwnClaimFolder(const OwnClaimFolder&) = delete;
+    OwnClaimFolder& operator=(const OwnClaimFolder&) = delete;
+    const std::string& tmp() const { return tmp_; }
+    std::string fallback() const { return tmp_ + "/velloran-" + std::to_string(::geteuid()); }
+
+private:
+    std::string tmp_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 class SingleInstance : public ::testing::Test {
@@ -250,4 +293,107 @@ TEST_F(SingleInstance, TwoAccountsOnTwoDisplaysNeverFindOrEndEachOthers) {
     // Gone before its account goes.
     ::kill(seats[1].app, SIGKILL);
     for (pid_t pid : onDisplay("VelloranEngine", other.display())) ::kill(pid, SIGKILL);
+}
+
+// Another account made the folder the claim would use: Velloran says so in
+// one console line and runs unclaimed, its window up as always, and its
+// engine runs on, never restarted.
+TEST_F(SingleInstance, AFolderAnotherAccountMadeFirstLeavesVelloranRunningUnclaimed) {
+    if (::geteuid() != 0) VELLORAN_SKIP_OR_FAIL("making the test's accounts needs root (as CI runs)");
+    testhelp::Accounts accounts;
+    ASSERT_TRUE(accounts.make());
+    const passwd* pw = ::getpwnam(accounts.standard.c_str());
+    ASSERT_NE(pw, nullptr);
+    OwnClaimFolder claims;
+    ASSERT_EQ(::mkdir(claims.fallback().c_str(), 0700), 0);
+    ASSERT_EQ(::chown(claims.fallback().c_str(), pw->pw_uid, pw->pw_gid), 0);
+    home.writePreferences({{PrefKeys::version, "1111"}, {PrefKeys::WindowMainActive, "1"}});
+    testhelp::XView x(session.display());
+    ASSERT_TRUE(x.ok());
+
+    const std::string log = claims.tmp() + "/stderr";
+    const auto started = std::chrono::steady_clock::now();
+    testhelp::VelloranProcess first(session.display(), "exec 2>" + log);
+    ASSERT_TRUE(testhelp::waitUntil(
+        [&] {
+            for (auto& c : x.clientsOf(first.pid()))
+                if (c.mapped) return true;
+            return false;
+        },
+        20s))
+        << "no window of Velloran";
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    std::printf("its first window showed after %lld ms\n", static_cast<long long>(ms.count()));
+    ASSERT_TRUE(comesUpWithItsEngine(x, first));
+    const std::string said = contentsOf(log);
+    EXPECT_NE(said.find("Cannot claim Velloran"), std::string::npos) << said;
+    EXPECT_NE(said.find("it runs unclaimed"), std::string::npos) << said;
+
+    const auto engines = onDisplay("VelloranEngine", session.display());
+    ASSERT_EQ(engines.size(), 1u);
+    std::vector<pid_t> seen;
+    EXPECT_FALSE(testhelp::waitUntil(
+        [&] {
+            seen = onDisplay("VelloranEngine", session.display());
+            return seen != engines;
+        },
+        20s))
+        << "the engine " << engines[0] << " gave way to " << (seen.empty() ? 0 : seen[0]);
+    EXPECT_FALSE(first.exited());
+}
+
+// Eight connections of the user's own that never say anything: a second
+// start still finds the running Velloran, which shows its window, and ends
+// with 0 within 3 s.
+TEST_F(SingleInstance, EightIdleConnectionsDoNotKeepASecondStartFromTheRunningOne) {
+    OwnClaimFolder claims;
+    home.writePreferences({{PrefKeys::version, "1111"}, {PrefKeys::WindowMainActive, "1"}});
+    testhelp::XView x(session.display());
+    ASSERT_TRUE(x.ok());
+    testhelp::VelloranProcess first(session.display());
+    ASSERT_TRUE(comesUpWithItsEngine(x, first));
+    x.close(mainWindow(x, first.pid()));
+    ASSERT_TRUE(testhelp::waitUntil([&] { return mainWindow(x, first.pid()) == 0; }, 10s));
+
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string path =
+        claims.fallback() + "/" + fw::linux_backend::instanceSocketName("Velloran", session.display());
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    std::vector<int> idle;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0) << path;
+        idle.push_back(fd);
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    testhelp::VelloranProcess second(session.display());
+    int status = -1;
+    const bool ended = testhelp::waitUntil([&] { return second.exited(&status); }, 10s);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    for (int fd : idle) ::close(fd);
+    ASSERT_TRUE(ended) << "the second start runs on";
+    std::printf("the second start ended after %lld ms\n", static_cast<long long>(ms.count()));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LT(ms, 3s);
+    EXPECT_TRUE(testhelp::waitUntil([&] { return mainWindow(x, first.pid()) != 0; }, 10s));
+    EXPECT_EQ(onDisplay("Velloran", session.display()), std::vector<pid_t>{first.pid()});
+}
+
+// A running Velloran that cannot answer (stopped) ends a second start with a
+// failure once its wait has passed: no second copy, and no status 0.
+TEST_F(SingleInstance, AStoppedVelloranEndsASecondStartWithAFailure) {
+    home.writePreferences({{PrefKeys::version, "1111"}, {PrefKeys::WindowMainActive, "1"}});
+    testhelp::XView x(session.display());
+    ASSERT_TRUE(x.ok());
+    testhelp::VelloranProcess first(session.display());
+    ASSERT_TRUE(first.answerStartUpQuestions(x));
+    ASSERT_EQ(::kill(first.pid(), SIGSTOP), 0);
+    testhelp::VelloranProcess second(session.display());
+    int status = -1;
+    const bool ended = testhelp::waitUntil([&] { return second.exited(&status); }, 10s);
+    ::kill(first.pid(), SIGCONT);
+    ASSERT_TRUE(ended) << "the second start runs on beside a stopped one";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
