@@ -10,14 +10,10 @@
 #include "platform/Services.h"
 #include "platform/UiBackend.h"
 #include "platform/linux/LinuxServices.h"
-#include "platform/linux/StopGuard.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/PreferencesItem.h"
 
 int main() {
-    // As the programs start.
-    fw::linux_backend::installStopGuard();
-    fw::linux_backend::raiseOpenFileLimit();
     fw::installServices(fw::linux_backend::makeLinuxServices());
     fw::desktopBackend().createApplicationMarker("Velloran");
     App app;

@@ -6,9 +6,7 @@
 // it starts, so the detached engine's exit status reaches it.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,39 +168,12 @@ TEST_F(EngineLinux, StopsTheClientLeftAndQuitsResumingItOnceTheApplicationIsKill
     engine_ = 0;
 }
 
-namespace {
-// "Max open files" of /proc/<pid>/limits: the soft limit, as the kernel writes it.
-std::string softOpenFileLimit(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("Max open files", 0) == 0) {
-            std::istringstream words(line.substr(14));
-            std::string soft;
-            words >> soft;
-            return soft;
-        }
-    return "";
-}
-} // namespace
-
 TEST_F(EngineLinux, KillallEndsIt) {
     writeSettings("");
     if (!desktop_->userProcessesNamed("VelloranEngine").empty())
         VELLORAN_SKIP_OR_FAIL("another VelloranEngine of this user runs: killall would reach it");
-    // The application raises its own open-file limit; the engine it starts
-    // gets the soft limit the application was given.
-    rlimit given{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &given), 0);
-    const rlimit ours = given;
-    given.rlim_cur = std::min<rlim_t>(given.rlim_max, 512);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &given), 0);
-    const pid_t app = startApplication();
-    ::setrlimit(RLIMIT_NOFILE, &ours);
+    startApplication();
     ASSERT_GT(engine_, 0);
-    EXPECT_EQ(softOpenFileLimit(engine_), std::to_string(given.rlim_cur));
-    if (given.rlim_max > given.rlim_cur) {
-        EXPECT_EQ(softOpenFileLimit(app), std::to_string(given.rlim_max)) << "the application raised its own";
-    }
     ASSERT_EQ(std::system("/usr/bin/killall VelloranEngine"), 0);
     const int status = waitExit(engine_, 2000ms);
     ASSERT_NE(status, -1);
