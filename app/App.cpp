@@ -5,6 +5,7 @@
 
 #include "app/AppNameList.h"
 #include "app/ProcessCommands.h"
+#include "app/RunningProcesses.h"
 #include "app/CredentialEnvelope.h"
 #include "app/LibraryModule.h"
 #include "app/ThreadedShell.h"

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/AppCocoaMenuItem.h"
 #include "app/ProcessCommands.h"
+#include "app/RunningProcesses.h"
 #include "app/ThreadedShell.h"
 #include "monitor/WindowMain.h"
 #include "platform/Date.h"

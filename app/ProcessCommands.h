@@ -1,18 +1,13 @@
 #pragma once
-// The commands the application and the engine send to processes, and who may
-// be stopped: one place, so that both decide alike. The commands are built
-// from what they are given; the cursor walks below are the only readers.
+// The commands the application and the engine send to processes: one place,
+// so that both send alike. They are built from what they are given: what the
+// desktop says of processes is read in RunningProcesses.h.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ShellBackend.h"
-
-namespace fw {
-class ProcessMBS;
-}
 
 namespace ProcessCommands {
 
@@ -62,27 +57,5 @@ struct DisplayProcessesEnd {
     std::vector<int32_t> pids;
 };
 DisplayProcessesEnd EndDisplayProcessesCommand(const std::string& processName, const OwnProcesses& own);
-
-// Whether the SuspendCommand may go to this process: never to the program's
-// own process, to one named exactly "Velloran" or "VelloranEngine", nor, when
-// frontPid is not 0, to the front process. Stopping any of them would freeze
-// the program, its engine or the application the user is working in.
-bool MaySuspend(int32_t pid, const std::string& name, int32_t frontPid);
-
-// This user's processes named processName as the desktop lists them now;
-// their display is looked at only withDisplay.
-OwnProcesses OwnProcessesNamed(const std::string& processName, bool withDisplay);
-
-// Walks a fresh process cursor from the first running application to the
-// last, calling visit for each; between two applications it yields to the
-// system without handling events.
-void ForEachRunningApplication(const std::function<void(fw::ProcessMBS&)>& visit);
-
-// The front application as a cursor placed with GetFrontProcess sees it now.
-struct FrontProcess {
-    int32_t pid = 0;
-    std::string name;
-};
-FrontProcess CurrentFront();
 
 } // namespace ProcessCommands

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/ProcessCommands.h"
+#include "app/RunningProcesses.h"
 #include "platform/Services.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "tests/helpers/accounts.h"

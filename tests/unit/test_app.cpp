@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/ProcessCommands.h"
+#include "app/RunningProcesses.h"
 #include "app/CredentialEnvelope.h"
 #include "platform/BlowfishMBS.h"
 #include "platform/MenuBar.h"

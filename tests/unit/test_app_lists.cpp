@@ -4,6 +4,7 @@
 
 #include "app/AppNameList.h"
 #include "app/ProcessCommands.h"
+#include "app/RunningProcesses.h"
 #include "platform/sim/SimWorld.h"
 
 TEST(AppNameList, ANameIsListedOnlyAsAWholeEntry) {
