@@ -30,7 +30,8 @@ bool App::_SpecialOptimizeFreeRAM_Action() {
         const std::string tool = RamsweepShellPath();
         // Events go on while the tool runs: the monitor keeps ticking.
         ThreadedShell shell;
-        if (auto end = ProcessCommands::EndOwnProcessesCommand(kSweepName, ProcessCommands::OwnProcessesNamed(kSweepName, false))) shell.execute(*end);
+        const auto sweeps = ProcessCommands::OwnProcessesNamed(kSweepName, false);
+        if (auto end = ProcessCommands::EndOwnProcessesCommand(kSweepName, sweeps)) shell.execute(*end);
         shell.execute(tool);
     } catch (const fw::HarnessFailure&) {
         throw;
@@ -44,6 +45,7 @@ void AppCocoaMenuItem::lDoOptimizeRAM() {
     const std::string tool = App::RamsweepShellPath();
     // Synchronous: the application waits until the tool has ended.
     fw::Shell shell;
-    if (auto end = ProcessCommands::EndOwnProcessesCommand(kSweepName, ProcessCommands::OwnProcessesNamed(kSweepName, false))) shell.Execute(*end);
+    const auto sweeps = ProcessCommands::OwnProcessesNamed(kSweepName, false);
+    if (auto end = ProcessCommands::EndOwnProcessesCommand(kSweepName, sweeps)) shell.Execute(*end);
     shell.Execute(tool);
 }

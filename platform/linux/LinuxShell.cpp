@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <optional>
 #include <vector>
 
 #include "platform/Exceptions.h"

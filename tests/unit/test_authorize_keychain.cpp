@@ -114,7 +114,8 @@ TEST_F(AuthorizeKeychainTest, ARefusalThatIsNotAboutThePasswordKeepsTheStoredPai
         EXPECT_EQ(authorize()->SetKeychainSudo(kCommand, kService), 0) << c.user;
         EXPECT_EQ(kc.items.size(), c.kept ? 1u : 0u) << c.user;
         const std::string notice = "Login refused:  " + says;
-        const bool told = std::find(world.ui->messages.begin(), world.ui->messages.end(), notice) != world.ui->messages.end();
+        const auto& shown = world.ui->messages;
+        const bool told = std::find(shown.begin(), shown.end(), notice) != shown.end();
         EXPECT_EQ(told, c.kept) << c.user;
         const auto& console = world.system->consoleLines;
         const bool written = std::any_of(console.begin(), console.end(), [&](const std::string& l) {
