@@ -226,6 +226,8 @@ void installStopGuard() {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onSignal;
+    // A thread that only passes the signal on goes on with its system call.
+    sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
     for (const Handled& h : kHandled) sigaddset(&sa.sa_mask, h.signal);
     handlingThread.store(pid_t(::syscall(SYS_gettid)), std::memory_order_relaxed);
