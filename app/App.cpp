@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "app/AppNameList.h"
+#include "app/ProcessCommands.h"
+#include "app/RunningProcesses.h"
 #include "app/CredentialEnvelope.h"
 #include "app/LibraryModule.h"
 #include "app/ThreadedShell.h"
@@ -221,9 +223,14 @@ void App::lRestorePriorities(const std::vector<int32_t>& pids) {
         for (size_t i = at; i < end; ++i) command += " " + fw::Str(int64_t(pids[i]));
         // The time the single commands had, and a little for each process.
         const int timeout = 6 + int((end - at) / 50);
-        if (!Authorize::Instance()->DoSudo(command, timeout)) continue;
-        // The console keeps one line per application, as before.
-        for (size_t i = at; i < end; ++i) fw::consoleLine("sudo " + ProcessCommands::ReniceCommand(pids[i]));
+        auto auth = Authorize::Instance();
+        // A run where any took the value has its one console line from the
+        // runner; each process that did not is named here, once.
+        auth->DoSudo(command, timeout);
+        const std::string output = "\n" + fw::ReplaceAll(auth->GetSudoResult(), "\r", "\n") + "\n";
+        for (size_t i = at; i < end; ++i)
+            if (output.find("\nrenice: " + fw::Str(int64_t(pids[i])) + ": failed\n") != std::string::npos)
+                fw::consoleLine("sudo " + ProcessCommands::ReniceCommand(pids[i]) + " failed");
     }
 }
 
@@ -352,7 +359,8 @@ void App::doKillVelloranEngine() {
     // would end every account's, and one per user and display runs; ending
     // another display's would have its Velloran start one again, and so on.
     fw::Shell shell;
-    const auto end = ProcessCommands::EndDisplayProcessesCommand(kEngineProcessName);
+    const auto end = ProcessCommands::EndDisplayProcessesCommand(
+        kEngineProcessName, ProcessCommands::OwnProcessesNamed(kEngineProcessName, true));
     if (end.command) shell.Execute(*end.command);
     // The command does not wait for the engine to end: a change made, or an
     // engine started, while the old one still runs would meet it.

@@ -169,7 +169,8 @@ public:
     void AddMenuHandler(const std::string& itemName, std::function<bool()> handler);
 
     // The privileged priority restore of the quit: "/usr/bin/renice 0" with
-    // the process ids, in runs of at most kPidsPerPrivilegedRun.
+    // the process ids, in runs of at most kPidsPerPrivilegedRun; each process
+    // whose renice failed is named in a console line of its own.
     void lRestorePriorities(const std::vector<int32_t>& pids);
     // The engine started last, 0 when none is watched or it was stopped.
     int32_t enginePid() const { return enginePid_; }

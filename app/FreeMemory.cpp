@@ -4,7 +4,8 @@
 
 #include "app/App.h"
 #include "app/AppCocoaMenuItem.h"
-#include "app/AppNameList.h"
+#include "app/ProcessCommands.h"
+#include "app/RunningProcesses.h"
 #include "app/ThreadedShell.h"
 #include "monitor/WindowMain.h"
 #include "platform/Date.h"
@@ -29,7 +30,8 @@ bool App::_SpecialOptimizeFreeRAM_Action() {
         const std::string tool = RamsweepShellPath();
         // Events go on while the tool runs: the monitor keeps ticking.
         ThreadedShell shell;
-        if (auto end = ProcessCommands::EndOwnProcessesCommand(kSweepName)) shell.execute(*end);
+        const auto sweeps = ProcessCommands::OwnProcessesNamed(kSweepName, false);
+        if (auto end = ProcessCommands::EndOwnProcessesCommand(kSweepName, sweeps)) shell.execute(*end);
         shell.execute(tool);
     } catch (const fw::HarnessFailure&) {
         throw;
@@ -43,6 +45,7 @@ void AppCocoaMenuItem::lDoOptimizeRAM() {
     const std::string tool = App::RamsweepShellPath();
     // Synchronous: the application waits until the tool has ended.
     fw::Shell shell;
-    if (auto end = ProcessCommands::EndOwnProcessesCommand(kSweepName)) shell.Execute(*end);
+    const auto sweeps = ProcessCommands::OwnProcessesNamed(kSweepName, false);
+    if (auto end = ProcessCommands::EndOwnProcessesCommand(kSweepName, sweeps)) shell.Execute(*end);
     shell.Execute(tool);
 }

@@ -265,9 +265,15 @@ bool Authorize::CanLogin(const std::string& user, const std::string& password) {
     return ValidatePassword(user, password) == kAccepted;
 }
 
+void Authorize::lWriteBadPass(int32_t code) {
+    lWritetoConsole("Authentication Failed (" + fw::Str(int64_t(code)) + ")" +
+                    (code == kSuRefused ? ":  " + lastRefusal_ : std::string()));
+}
+
 void Authorize::DoBadPass(int32_t code) {
-    lWritetoConsole("Authentication Failed (" + fw::Str(int64_t(code)) + ")");
+    lWriteBadPass(code);
     switch (code) {
+    case kSuRefused: fw::MsgBox("Login refused:  " + lastRefusal_); break;
     case kTimedOut: fw::MsgBox("Authentication Failed:  Login timed out."); break;
     case kLoginIncorrect: fw::MsgBox("Login incorrect."); break;
     case kNotAdmin: fw::MsgBox("Authentication incorrect."); break;

@@ -46,7 +46,8 @@ public:
         kTimedOut = 2,       // su said nothing for 30 seconds, twice
         kLoginIncorrect = 3, // su refused the pair, or the pair cannot be tried
         kNotAdmin = 4,       // the password is right, but the user is no administrator
-        kCommandsMissing = 5 // su or id is missing
+        kCommandsMissing = 5, // su or id is missing
+        kSuRefused = 6        // su refused for another reason than the password (lastRefusal)
     };
 
     // A name that may stand on a command line of su, id or dscl: 1 to 32
@@ -133,6 +134,8 @@ protected:
     void SetResetTimer();
     void GetLogin();
     void DoBadPass(int32_t code);
+    // DoBadPass's console line alone.
+    void lWriteBadPass(int32_t code);
     std::string EscapeMetaCharacters(const std::string& text);
     void lWritetoConsole(const std::string& text);
     std::string lGetMyApplicationName();
@@ -169,4 +172,6 @@ private:
     // The real name in a RealName answer of dscl.
     static std::string realNameIn(const std::string& answer, bool& found);
     int32_t lastCheckCode_ = kLoginIncorrect;
+    // su's own line of the last kSuRefused.
+    std::string lastRefusal_;
 };

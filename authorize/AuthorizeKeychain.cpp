@@ -24,7 +24,12 @@ std::shared_ptr<fw::KeychainMBS> defaultKeychain() {
 int Authorize::SetKeychainSudo(const std::string& command, const std::string& service) {
     auto keychain = defaultKeychain();
     if (!keychain) return SetSudo(command) ? 1 : 0;
-    if (KeyChainItemGet(service, keychain) && KeyChainRetrieveCredentials(service, keychain)) return 1;
+    if (KeyChainItemGet(service, keychain)) {
+        if (KeyChainRetrieveCredentials(service, keychain)) return 1;
+        // su refused the stored pair for a reason of its own: the pair stays,
+        // and the user learns why before being asked.
+        if (lastCheckCode_ == kSuRefused) DoBadPass(kSuRefused);
+    }
     if (!SetSudo(command)) return 0;
     KeyChainSaveCredentials(service, keychain);
     return 1;
@@ -34,7 +39,9 @@ int Authorize::SetKeychainSudoQuietly(const std::string&, const std::string& ser
     auto keychain = defaultKeychain();
     if (!keychain) return 0;
     if (!KeyChainItemGet(service, keychain)) return 0;
-    return KeyChainRetrieveCredentials(service, keychain) ? 1 : 0;
+    if (KeyChainRetrieveCredentials(service, keychain)) return 1;
+    if (lastCheckCode_ == kSuRefused) lWriteBadPass(kSuRefused);
+    return 0;
 }
 
 bool Authorize::KeyChainItemGet(const std::string& service, const std::shared_ptr<fw::KeychainMBS>&) {
@@ -59,6 +66,7 @@ bool Authorize::KeyChainRetrieveCredentials(const std::string& service,
             user = zDoDecryptCredentials(account);
             break;
         }
+        lastCheckCode_ = kLoginIncorrect; // no check made yet
         if (!found) return false;
         const bool ok = DoLogin(user, zDoDecryptCredentials(data), false);
         // Only a pair the check rejected goes: not one that met a time-out

@@ -52,13 +52,24 @@ int passMicros(const std::string& output, fw::Shell& sh) {
     return sh.EchoOff() ? 0 : fw::WaitPacer::kYieldMicros;
 }
 
-// su's refusal: one of su's own messages, at the start of a line.
-bool suRefused(const std::string& output) {
+// su's refusal: the first of su's own messages, a line starting "su:"; ""
+// when there is none.
+std::string suRefusal(const std::string& output) {
     for (size_t at = 0; at < output.size(); ++at) {
         if ((at == 0 || output[at - 1] == '\n' || output[at - 1] == '\r') && fw::EqualsCI(output.substr(at, 3), "su:"))
-            return true;
+            return output.substr(at, output.find_first_of("\r\n", at) - at);
     }
-    return false;
+    return {};
+}
+
+bool suRefused(const std::string& output) { return !suRefusal(output).empty(); }
+
+// Whether su's refusal is of the pair itself, a wrong password or a user that
+// does not exist (rather than the account's shell, an expired or locked
+// account, ...).
+bool wrongPair(const std::string& refusal) {
+    return fw::ContainsCI(refusal, "Authentication failure") || fw::ContainsCI(refusal, "incorrect") ||
+           fw::ContainsCI(refusal, "does not exist");
 }
 
 // The environment of every su session: nothing of the user's.
@@ -178,7 +189,14 @@ int32_t Authorize::checkAttempt(const std::string& user, const std::string& pass
     }
     // su must have asked for the password and taken it: for root, or an
     // account without a password, it asks none, which proves nothing.
-    if (suRefused(output) || prompts == 0 || sh.ErrorCode() != 0) {
+    const std::string refusal = suRefusal(output);
+    if (!refusal.empty() && !wrongPair(refusal)) {
+        // The pair may be right: what su said is the reason to show.
+        sh.Close();
+        lastRefusal_ = refusal;
+        return kSuRefused;
+    }
+    if (!refusal.empty() || prompts == 0 || sh.ErrorCode() != 0) {
         sh.Close();
         return kLoginIncorrect;
     }

@@ -5,6 +5,8 @@
 
 #include "app/App.h"
 #include "app/AppNameList.h"
+#include "app/ProcessCommands.h"
+#include "app/RunningProcesses.h"
 #include "app/BundlePicture.h"
 #include "app/LibraryModule.h"
 #include "authorize/Authorize.h"

@@ -36,6 +36,11 @@ struct KeyboardState {
     bool command = false;  // the Command key (Control on Linux) is down
 };
 
+// What became of a process to be remembered as stopped: kept; gone (nothing
+// to keep); or no room left for it, every place holding a process that still
+// runs.
+enum class StopMemory { Kept, Gone, NoRoom };
+
 class DesktopBackend {
 public:
     virtual ~DesktopBackend() = default;
@@ -86,7 +91,7 @@ public:
     // pid that names another process by then is left alone). remember: false
     // when the process is gone. resumeRemembered: SIGCONT to each that is
     // still the process remembered, then forgets them all.
-    virtual bool rememberStopped(int32_t) { return false; }
+    virtual StopMemory rememberStopped(int32_t) { return StopMemory::Gone; }
     virtual void forgetStopped(int32_t) {}
     virtual std::vector<int32_t> rememberedStopped() { return {}; }
     virtual void resumeRemembered() {}

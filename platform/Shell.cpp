@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include <signal.h>
+
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/StoppedProcesses.h"
@@ -24,11 +26,34 @@ void Shell::Execute(const std::string& commandLine) {
         pid_ = process_->pid();
         return;
     }
-    BeforeSignalCommand(commandLine);
+    const SignalRequest request = ParseSignalCommand(commandLine);
+    if (request.signal) return Execute(request);
     ShellRunResult r = shellBackend().run(commandLine);
     buffer_ = std::move(r.output);
     errorCode_ = r.exitCode;
-    AfterSignalCommand(commandLine, errorCode_);
+}
+
+void Shell::Execute(const SignalRequest& request) {
+    Close();
+    buffer_.clear();
+    errorCode_ = 0;
+    const bool stop = request.signal == SIGSTOP;
+    // Remembered before the signal goes: an end in between still resumes it.
+    if (stop && request.pid > 0 && RememberStopped(request.pid) == StopMemory::NoRoom) {
+        // Unremembered, it could outlive the program stopped.
+        buffer_ = "not stopped: no room left to remember process " + std::to_string(request.pid) + "\n";
+        errorCode_ = 1;
+        consoleLine("Process " + std::to_string(request.pid) +
+                    " not stopped: no room left to remember it for its resume");
+        return;
+    }
+    ShellRunResult r = shellBackend().signal(request);
+    buffer_ = std::move(r.output);
+    errorCode_ = r.exitCode;
+    // A resume is forgotten whatever its outcome: a process that has gone
+    // needs none, and one of another user was never ours to stop.
+    if (request.pid > 0 && (!stop || errorCode_ != 0))
+        if (auto* d = services().desktop.get()) d->forgetStopped(request.pid);
 }
 
 void Shell::Poll() {

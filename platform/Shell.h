@@ -30,7 +30,14 @@ public:
     // Mode 0: runs the command to its end; Result and ErrorCode then hold its
     // output and exit status. Modes 1 and 2: starts it and returns at once
     // (ending a command this shell still runs).
+    // A stop or continue typed as a line (see ParseSignalCommand) is run as
+    // the request it names.
     void Execute(const std::string& commandLine);
+    // A stop or a resume, run to its end as a command would be: the process
+    // is remembered before it is stopped, so that every way out of the
+    // program resumes it, and forgotten at its resume or a stop that failed.
+    // A stop that cannot be remembered is not sent (exit status 1).
+    void Execute(const SignalRequest& request);
 
     // The whole output of a synchronous run; in the other modes the output
     // gathered and not yet taken by ReadAll.

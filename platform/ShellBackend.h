@@ -1,6 +1,7 @@
 #pragma once
 // What the shell object needs of the system: running a command line to its
 // end, or starting one that the program then polls and talks to.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,16 @@ namespace fw {
 struct ShellRunResult {
     std::string output; // stdout and stderr as one stream
     int exitCode = 0;   // 128 + the signal's number when a signal ended it
+};
+
+// A stop or a resume of one process, sent by the shell object itself rather
+// than read back out of a command line. commandLine() is the same request as
+// text: what the simulated shell records and what a log shows.
+struct SignalRequest {
+    int signal = 0; // SIGSTOP or SIGCONT
+    int32_t pid = 0;
+    bool builtin = false; // the shell's own kill ("kill -STOP 12"), not /bin/kill
+    std::string commandLine() const;
 };
 
 // One started command. Every call returns at once.
@@ -41,6 +52,9 @@ public:
     virtual ~ShellBackend() = default;
     // Runs the command line to its end.
     virtual ShellRunResult run(const std::string& commandLine) = 0;
+    // Sends the request's signal, with the exit status and the error text
+    // its command line would give. By default: runs that command line.
+    virtual ShellRunResult signal(const SignalRequest& request) { return run(request.commandLine()); }
     // Starts the command line: on a pseudo-terminal of its own when
     // interactive, else with pipes. With an environment ("NAME=value" each)
     // the command gets exactly that one, nothing of the program's.

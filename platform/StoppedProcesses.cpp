@@ -2,7 +2,8 @@
 
 #include <signal.h>
 
-#include "platform/DesktopBackend.h"
+#include <limits>
+
 #include "platform/Services.h"
 
 namespace fw {
@@ -11,9 +12,9 @@ namespace {
 DesktopBackend* desktop() { return services().desktop.get(); }
 } // namespace
 
-bool RememberStopped(int32_t pid) {
+StopMemory RememberStopped(int32_t pid) {
     auto* d = desktop();
-    return d && pid > 0 && d->rememberStopped(pid);
+    return d && pid > 0 ? d->rememberStopped(pid) : StopMemory::Gone;
 }
 
 std::vector<int32_t> RememberedStopped() {
@@ -25,37 +26,33 @@ void ResumeRememberedStopped() {
     if (auto* d = desktop()) d->resumeRemembered();
 }
 
-SignalCommand ParseSignalCommand(const std::string& line) {
-    std::string rest;
-    for (const char* kill : {"/bin/kill ", "kill "})
-        if (line.rfind(kill, 0) == 0) rest = line.substr(std::string(kill).size());
-    int signal = 0;
-    if (rest.rfind("-STOP ", 0) == 0) signal = SIGSTOP;
-    else if (rest.rfind("-CONT ", 0) == 0) signal = SIGCONT;
-    if (!signal) return {};
-    const std::string digits = rest.substr(6);
-    if (digits.empty() || digits.size() > 9 || digits[0] == '0') return {};
-    int32_t pid = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return {};
-        pid = pid * 10 + (c - '0');
+std::string SignalRequest::commandLine() const {
+    return std::string(builtin ? "kill" : "/bin/kill") + (signal == SIGSTOP ? " -STOP " : " -CONT ") +
+           std::to_string(pid);
+}
+
+SignalRequest ParseSignalCommand(const std::string& line) {
+    struct Form {
+        const char* prefix;
+        int signal;
+        bool builtin;
+    };
+    static const Form forms[] = {{"/bin/kill -STOP ", SIGSTOP, false},
+                                 {"/bin/kill -CONT ", SIGCONT, false},
+                                 {"kill -STOP ", SIGSTOP, true},
+                                 {"kill -CONT ", SIGCONT, true}};
+    for (const Form& f : forms) {
+        const std::string prefix = f.prefix;
+        if (line.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = line.substr(prefix.size());
+        if (digits.empty() || digits.size() > 10 || digits[0] == '0' ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return {};
+        const long long pid = std::stoll(digits);
+        if (pid > std::numeric_limits<pid_t>::max() || pid > std::numeric_limits<int32_t>::max()) return {};
+        return {f.signal, int32_t(pid), f.builtin};
     }
-    return {signal, pid};
-}
-
-void BeforeSignalCommand(const std::string& commandLine) {
-    const SignalCommand c = ParseSignalCommand(commandLine);
-    // Remembered before the signal goes: an end in between still resumes it.
-    if (c.signal == SIGSTOP) RememberStopped(c.pid);
-}
-
-void AfterSignalCommand(const std::string& commandLine, int exitCode) {
-    const SignalCommand c = ParseSignalCommand(commandLine);
-    auto* d = desktop();
-    if (!c.signal || !d) return;
-    // A resume is forgotten whatever its outcome: a process that has gone
-    // needs none, and one of another user was never ours to stop.
-    if (c.signal == SIGCONT || exitCode != 0) d->forgetStopped(c.pid);
+    return {};
 }
 
 } // namespace fw

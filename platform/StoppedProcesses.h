@@ -1,31 +1,30 @@
 #pragma once
 // The processes this program stopped: the shell object remembers every
-// process a "kill -STOP <pid>" it ran has stopped, and forgets it at its
-// "kill -CONT <pid>". Every way out of the program resumes them (the
-// desktop backend's guard, see DesktopBackend::rememberStopped).
+// process before it sends it a stop, and forgets it at its resume. Every way
+// out of the program resumes them (the desktop backend's guard, see
+// DesktopBackend::rememberStopped).
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/DesktopBackend.h"
+#include "platform/ShellBackend.h"
+
 namespace fw {
 
 // Remembers a process as one to resume when the program ends, stopped by
-// another program or about to be (false when it is gone).
-bool RememberStopped(int32_t pid);
+// another program or about to be.
+StopMemory RememberStopped(int32_t pid);
 std::vector<int32_t> RememberedStopped();
 // SIGCONT to every remembered process that is still that process; the
 // remembered ones are forgotten.
 void ResumeRememberedStopped();
 
-// What the shell object does with a command line it ran to its end: the
-// stop or continue signal and the pid of "/bin/kill -STOP <pid>",
-// "kill -CONT <pid>" and the like; 0 for any other line.
-struct SignalCommand {
-    int signal = 0; // SIGSTOP, SIGCONT or 0
-    int32_t pid = 0;
-};
-SignalCommand ParseSignalCommand(const std::string& commandLine);
-void BeforeSignalCommand(const std::string& commandLine);
-void AfterSignalCommand(const std::string& commandLine, int exitCode);
+// A stop or continue typed as a command line: exactly "/bin/kill -STOP <pid>",
+// "/bin/kill -CONT <pid>" or the shell builtin's "kill -STOP <pid>" and
+// "kill -CONT <pid>", the pid a positive decimal without leading zeros that
+// fits a pid_t. Anything else is no request (signal 0): it stays a command
+// line for the system's shell.
+SignalRequest ParseSignalCommand(const std::string& commandLine);
 
 } // namespace fw

@@ -1,6 +1,6 @@
 #include "windows/WindowProcessManager.h"
 
-#include "app/AppNameList.h"
+#include "app/RunningProcesses.h"
 #include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
 #include "platform/FolderItem.h"

@@ -214,7 +214,8 @@ bool isNumber(const std::string& w, bool sign) {
 // "/usr/bin/renice P PID" -> the system's renice for the process, then for
 // all of its threads (Linux keeps a nice value per thread). A thread that
 // ends meanwhile is no failure. Several process ids ("renice 0 12 34", the
-// quit's one run for all) are each reached with all their threads.
+// quit's one run for all) are each reached with all their threads, and each
+// that failed is named.
 std::optional<Replacement> reniceEveryThread(const CommandWord& c) {
     const std::string renice = "/usr/bin/renice";
     if (c.word.value != renice || c.args.size() < 2 || !isNumber(c.args[0].value, true)) return std::nullopt;
@@ -226,8 +227,7 @@ std::optional<Replacement> reniceEveryThread(const CommandWord& c) {
     for (size_t i = 1; i < c.args.size(); ++i)
         if (!c.args[i].oneQuoting() || c.args[i].chars.front().quoting != c.word.chars.front().quoting)
             return std::nullopt;
-    // One renice for all the threads of a process, named by the glob (no
-    // "$": the text may pass through a shell inside double quotes first).
+    // One renice for all the threads of a process, named by the glob.
     const auto threadsOf = [&](const std::string& pid) {
         return "( cd /proc/" + pid + "/task && " + renice + " " + value.value + " -p * )";
     };
@@ -236,10 +236,13 @@ std::optional<Replacement> reniceEveryThread(const CommandWord& c) {
         const std::string& pid = c.args[1].value;
         loop = renice + " " + value.value + " -p " + pid + " && { " + threadsOf(pid) + " >/dev/null 2>&1 || :; }";
     } else {
-        // Processes that ended meanwhile are no failure of the others.
-        loop = "{";
-        for (size_t i = 1; i < c.args.size(); ++i) loop += " " + threadsOf(c.args[i].value) + " ;";
-        loop += " } >/dev/null 2>&1 || :";
+        // Each process on its own: one that ended meanwhile is named in a
+        // line of its own ("renice: PID: failed") and is no failure of the
+        // others; the whole fails only when none took the value.
+        loop = "{ r=1; for p in";
+        for (size_t i = 1; i < c.args.size(); ++i) loop += " " + c.args[i].value;
+        loop += "; do if ( cd /proc/$p/task && " + renice + " " + value.value +
+                " -p * ) >/dev/null 2>&1; then r=0; else echo renice: $p: failed; fi; done; [ $r = 0 ]; }";
     }
     return replaceAt(c.word.chars.front(), c.args.back().chars.back(), loop);
 }

@@ -727,7 +727,14 @@ void LinuxDesktop::createApplicationMarker(const std::string& windowClass) {
     d_->markerClass = windowClass;
 }
 
-bool LinuxDesktop::rememberStopped(int32_t pid) { return guardStopped(pid); }
+StopMemory LinuxDesktop::rememberStopped(int32_t pid) {
+    switch (tryGuardStopped(pid)) {
+    case GuardOutcome::Guarded: return StopMemory::Kept;
+    case GuardOutcome::NoRoom: return StopMemory::NoRoom;
+    case GuardOutcome::Gone: break;
+    }
+    return StopMemory::Gone;
+}
 void LinuxDesktop::forgetStopped(int32_t pid) { unguardStopped(pid); }
 std::vector<int32_t> LinuxDesktop::rememberedStopped() {
     const auto pids = guardedStopped();

@@ -33,7 +33,7 @@ public:
 
     std::vector<DesktopProcess> applications() override;
     // The process-wide guard of linux/StopGuard.h.
-    bool rememberStopped(int32_t pid) override;
+    StopMemory rememberStopped(int32_t pid) override;
     void forgetStopped(int32_t pid) override;
     std::vector<int32_t> rememberedStopped() override;
     void resumeRemembered() override;

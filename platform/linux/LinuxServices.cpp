@@ -11,6 +11,7 @@
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/PollEventLoop.h"
 #include "platform/linux/ProcFs.h"
+#include "platform/linux/Spawn.h"
 
 namespace fw::linux_backend {
 
@@ -25,6 +26,7 @@ std::string runningBundlePath() {
 }
 
 void raiseOpenFileLimit() {
+    keepStartOpenFileLimit();
     rlimit lim{};
     if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur >= lim.rlim_max) return;
     lim.rlim_cur = lim.rlim_max;

@@ -17,7 +17,8 @@ std::string partsFolderPath();
 
 // Raises the soft limit of open descriptors to the hard one: the desktop
 // keeps a descriptor per windowed process, and a default soft limit of 1024
-// is soon met on a busy desktop. Called first thing by the programs.
+// is soon met on a busy desktop. Called first thing by the programs. What
+// they start gets the limit they started with.
 void raiseOpenFileLimit();
 
 // Builds the Linux services (the console's user interface, windows without

@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <optional>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -67,10 +65,11 @@ int exitStatus(int status) {
     return -1;
 }
 
-// In the child, between fork and exec: signals as a fresh program expects
-// them, no descriptor but 0, 1 and 2, then /bin/sh -c.
+// In the child, between fork and exec: signals and the open-file limit as a
+// fresh program expects them, no descriptor but 0, 1 and 2, then /bin/sh -c.
 [[noreturn]] void execShell(const char* commandLine, char** envp) {
     resetSignalsForExec();
+    restoreStartOpenFileLimit();
     ::close_range(3, ~0U, 0);
     const char* argv[] = {"sh", "-c", commandLine, nullptr};
     ::execve("/bin/sh", const_cast<char**>(argv), envp);
@@ -97,46 +96,6 @@ std::string readAvailable(int fd, bool& eof) {
         eof = true; // 0, EIO (terminal hung up) or another error
     }
     return out;
-}
-
-// The stop and continue signals the product sends by the hundred (the
-// engine's breath signals every application): exactly "/bin/kill -STOP PID",
-// "/bin/kill -CONT PID" and the shell builtin's "kill -STOP PID" and
-// "kill -CONT PID", PID a positive decimal without leading zeros that fits a
-// pid_t. They are sent with kill(2) here, with the exit status and the error
-// text the tool would give, instead of a shell and a kill process each. The
-// permission check is the same: the tool would run as this process's user in
-// its session. Anything else, a negative or zero pid above all (a group, or
-// every process), goes to the real shell.
-std::optional<ShellRunResult> signalInProcess(const std::string& line) {
-    struct Form {
-        const char* prefix;
-        int signal;
-        bool builtin;
-    };
-    static const Form forms[] = {{"/bin/kill -STOP ", SIGSTOP, false},
-                                 {"/bin/kill -CONT ", SIGCONT, false},
-                                 {"kill -STOP ", SIGSTOP, true},
-                                 {"kill -CONT ", SIGCONT, true}};
-    for (const Form& f : forms) {
-        const size_t n = std::strlen(f.prefix);
-        if (line.compare(0, n, f.prefix) != 0) continue;
-        const std::string digits = line.substr(n);
-        if (digits.empty() || digits.size() > 10 || digits[0] == '0' ||
-            digits.find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
-        const long long pid = std::stoll(digits);
-        if (pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
-        ShellRunResult r;
-        if (::kill(pid_t(pid), f.signal) == 0) return r;
-        const char* why = ::strerrordesc_np(errno);
-        const std::string text = why ? why : "Unknown error";
-        r.exitCode = 1;
-        // dash ends its builtin's message with an empty line.
-        r.output = f.builtin ? "sh: 1: kill: " + text + "\n\n" : "/bin/kill: (" + digits + "): " + text + "\n";
-        return r;
-    }
-    return std::nullopt;
 }
 
 class LinuxShellProcess : public ShellProcess {
@@ -246,8 +205,26 @@ private:
 
 LinuxShell::LinuxShell(std::string partsDir) : partsDir_(std::move(partsDir)) {}
 
+// The stops and resumes the product sends by the hundred (the engine's
+// breath signals every application) go with kill(2) here, with the exit
+// status and the error text the tool would give, instead of a shell and a
+// kill process each. The permission check is the same: the tool would run as
+// this process's user in its session. A pid that is not positive (a group, or
+// every process) is not one process: its line goes to the real shell.
+ShellRunResult LinuxShell::signal(const SignalRequest& request) {
+    if (request.pid <= 0) return run(request.commandLine());
+    ShellRunResult r;
+    if (::kill(pid_t(request.pid), request.signal) == 0) return r;
+    const char* why = ::strerrordesc_np(errno);
+    const std::string text = why ? why : "Unknown error";
+    r.exitCode = 1;
+    // dash ends its builtin's message with an empty line.
+    r.output = request.builtin ? "sh: 1: kill: " + text + "\n\n"
+                               : "/bin/kill: (" + std::to_string(request.pid) + "): " + text + "\n";
+    return r;
+}
+
 ShellRunResult LinuxShell::run(const std::string& commandLine) {
-    if (auto signalled = signalInProcess(commandLine)) return *signalled;
     const std::string line = mapHostToolPaths(commandLine, partsDir_);
     ChildEnv env({"LC_ALL=C"});
     int fds[2];

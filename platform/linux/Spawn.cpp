@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdint>
@@ -26,6 +27,24 @@ void resetSignalsForExec() {
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+}
+
+namespace {
+rlimit startOpenFileLimit{};
+bool startOpenFileLimitKept = false;
+} // namespace
+
+void keepStartOpenFileLimit() {
+    if (startOpenFileLimitKept) return;
+    startOpenFileLimitKept = ::getrlimit(RLIMIT_NOFILE, &startOpenFileLimit) == 0;
+}
+
+void restoreStartOpenFileLimit() {
+    if (!startOpenFileLimitKept) return;
+    rlimit now{};
+    if (::getrlimit(RLIMIT_NOFILE, &now) != 0) return;
+    now.rlim_cur = std::min(startOpenFileLimit.rlim_cur, now.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &now);
 }
 
 void restoreUserLocale() {
@@ -149,6 +168,7 @@ int launch(const std::vector<std::string>& argv, int watchMillis, int* status, p
             ::_exit(0);
         }
         resetSignalsForExec();
+        restoreStartOpenFileLimit();
         // Raising it back needs the right to; without it the program keeps ours.
         ::setpriority(PRIO_PROCESS, 0, kStartPriority);
         const int null = ::open("/dev/null", O_RDWR);

@@ -13,6 +13,13 @@ namespace fw::linux_backend {
 // expects them.
 void resetSignalsForExec();
 
+// The soft open-file limit this program started with: kept before the
+// program raises its own (keepStartOpenFileLimit), given back in a child
+// between fork and exec (async-signal-safe), so that what it starts gets what
+// it was given (a program that uses select() breaks above 1024 descriptors).
+void keepStartOpenFileLimit();
+void restoreStartOpenFileLimit();
+
 // The shells run their commands with LC_ALL=C and keep the user's own LC_ALL
 // (empty when none was set) in this variable, so that a program a command
 // starts for the user (the open stand-in's) gets the user's locale back.

@@ -25,6 +25,8 @@ struct Slot {
     std::atomic<uint64_t> start{0};
 };
 Slot slots[kSlots];
+// How many of them are used; fewer only in tests.
+std::atomic<size_t> capacity{kSlots};
 static_assert(std::atomic<int32_t>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free);
 
 // Field 22 of /proc/<pid>/stat, counted after the ')' that ends the name.
@@ -86,10 +88,36 @@ void resumeIfSame(pid_t pid, uint64_t start) {
     ::kill(pid, SIGCONT);
 }
 
-const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// The thread that installed the guard: the main thread, the only one that
+// stops processes. A signal is handled there, so no stop can follow the scan.
+std::atomic<pid_t> handlingThread{0};
+
+void resumeThenEnd(int sig);
+
+// The signals that end the program, each with what it does. A signal ignored
+// when the program started (nohup) stays ignored.
+struct Handled {
+    int signal;
+    void (*action)(int);
+};
+const Handled kHandled[] = {{SIGTERM, resumeThenEnd}, {SIGHUP, resumeThenEnd}, {SIGINT, resumeThenEnd}};
 
 void onSignal(int sig) {
     const int saved = errno;
+    // Delivered to another thread (Qt's, a library's): the main thread gets it
+    // and handles it there. Only when that thread has gone is it handled here.
+    const pid_t main = handlingThread.load(std::memory_order_relaxed);
+    if (main > 0 && pid_t(::syscall(SYS_gettid)) != main &&
+        ::syscall(SYS_tgkill, ::getpid(), main, sig) == 0) {
+        errno = saved;
+        return;
+    }
+    for (const Handled& h : kHandled)
+        if (h.signal == sig) h.action(sig);
+    errno = saved;
+}
+
+void resumeThenEnd(int sig) {
     resumeGuardedStopped();
     // Then the end the signal always meant.
     struct sigaction dfl;
@@ -101,7 +129,6 @@ void onSignal(int sig) {
     sigaddset(&set, sig);
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(sig);
-    errno = saved;
 }
 
 std::terminate_handler previousTerminate = nullptr;
@@ -134,25 +161,45 @@ uint64_t processStartTime(pid_t pid) {
     return n > 0 ? parseStartTime(buf, n) : 0;
 }
 
-bool guardStopped(pid_t pid) {
+GuardOutcome tryGuardStopped(pid_t pid) {
     const uint64_t start = processStartTime(pid);
-    if (start == 0) return false;
+    if (start == 0) return GuardOutcome::Gone;
     // Registered at the first stop, after the libraries' own exit clean-up:
     // an exit() from inside one (Qt's on a broken X connection) runs it first.
     if (!exitHookSet.exchange(true)) std::atexit(onExit);
+    const size_t used = capacity.load(std::memory_order_relaxed);
     Slot* free = nullptr;
-    for (auto& s : slots) {
+    for (size_t i = 0; i < used; ++i) {
+        Slot& s = slots[i];
         const int32_t p = s.pid.load(std::memory_order_acquire);
         if (p == pid) {
             s.start.store(start, std::memory_order_release);
-            return true;
+            return GuardOutcome::Guarded;
         }
         if (p == 0 && !free) free = &s;
     }
-    if (!free) return false;
+    if (!free) {
+        // Processes stopped and then killed keep their slots until now: a
+        // slot whose process no longer is the one kept is free again.
+        for (size_t i = 0; i < used; ++i) {
+            Slot& s = slots[i];
+            const int32_t p = s.pid.load(std::memory_order_acquire);
+            if (p > 0 && processStartTime(p) != s.start.load(std::memory_order_acquire)) {
+                s.pid.store(0, std::memory_order_release);
+                if (!free) free = &s;
+            }
+        }
+    }
+    if (!free) return GuardOutcome::NoRoom;
     free->start.store(start, std::memory_order_release);
     free->pid.store(pid, std::memory_order_release);
-    return true;
+    return GuardOutcome::Guarded;
+}
+
+bool guardStopped(pid_t pid) { return tryGuardStopped(pid) == GuardOutcome::Guarded; }
+
+void setStopGuardCapacityForTesting(size_t slotsUsed) {
+    capacity.store(slotsUsed < kSlots ? slotsUsed : kSlots, std::memory_order_relaxed);
 }
 
 void unguardStopped(pid_t pid) {
@@ -179,13 +226,16 @@ void installStopGuard() {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onSignal;
+    // A thread that only passes the signal on goes on with its system call.
+    sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
-    for (int sig : kSignals) sigaddset(&sa.sa_mask, sig);
-    for (int sig : kSignals) {
+    for (const Handled& h : kHandled) sigaddset(&sa.sa_mask, h.signal);
+    handlingThread.store(pid_t(::syscall(SYS_gettid)), std::memory_order_relaxed);
+    for (const Handled& h : kHandled) {
         struct sigaction old;
         // A signal ignored when the program started (nohup) stays ignored.
-        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        ::sigaction(sig, &sa, nullptr);
+        if (::sigaction(h.signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(h.signal, &sa, nullptr);
     }
     previousTerminate = std::set_terminate(onTerminate);
 }

@@ -6,12 +6,17 @@
 // /proc/<pid>/stat: a pid that names another process by then is left alone.
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace fw::linux_backend {
 
-// Main thread only. False when the process is gone or the table is full.
+// Main thread only. Gone: the process has ended; NoRoom: every place holds a
+// process that still is the one kept (those that ended are let go first).
+enum class GuardOutcome { Guarded, Gone, NoRoom };
+GuardOutcome tryGuardStopped(pid_t pid);
+// True when guarded.
 bool guardStopped(pid_t pid);
 void unguardStopped(pid_t pid);
 std::vector<pid_t> guardedStopped();
@@ -20,9 +25,16 @@ std::vector<pid_t> guardedStopped();
 // them all. Async-signal-safe: only system calls, no allocation.
 void resumeGuardedStopped();
 
-// Installs the ways out above (once; later calls do nothing). The signal
-// handlers resume, then end the process by the same signal as before.
+// Installs the ways out above (once; later calls do nothing), from the main
+// thread, the one that stops processes. The signal handlers resume, then end
+// the process by the same signal as before; a signal delivered to another
+// thread is sent on to the main thread and handled there, so that no stop
+// can follow the resume.
 void installStopGuard();
+
+// Tests only: keeps no more than slotsUsed processes (at most the fixed
+// table's size), so that a test can fill the table.
+void setStopGuardCapacityForTesting(size_t slotsUsed);
 
 // The start time (clock ticks after boot) from /proc/<pid>/stat; 0 when the
 // process is gone. Async-signal-safe.

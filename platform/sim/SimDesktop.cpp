@@ -35,12 +35,22 @@ void SimDesktop::removeProcess(int32_t pid) {
     order_.erase(std::remove(order_.begin(), order_.end(), pid), order_.end());
 }
 
-bool SimDesktop::rememberStopped(int32_t pid) {
+StopMemory SimDesktop::rememberStopped(int32_t pid) {
     auto it = procs_.find(pid);
-    if (it == procs_.end()) return false;
+    if (it == procs_.end()) return StopMemory::Gone;
     forgetStopped(pid);
+    if (remembered_.size() >= stopMemoryCapacity) {
+        // As the Linux guard: those no longer the process kept are let go first.
+        remembered_.erase(std::remove_if(remembered_.begin(), remembered_.end(),
+                                         [&](auto& r) {
+                                             auto p = procs_.find(r.first);
+                                             return p == procs_.end() || p->second.started != r.second;
+                                         }),
+                          remembered_.end());
+        if (remembered_.size() >= stopMemoryCapacity) return StopMemory::NoRoom;
+    }
     remembered_.emplace_back(pid, it->second.started);
-    return true;
+    return StopMemory::Kept;
 }
 
 void SimDesktop::forgetStopped(int32_t pid) {

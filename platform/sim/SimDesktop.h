@@ -68,11 +68,13 @@ public:
 
     // The remembered stopped processes (a gone one is not remembered), and
     // those resumeRemembered resumed, in that order.
-    bool rememberStopped(int32_t pid) override;
+    StopMemory rememberStopped(int32_t pid) override;
     void forgetStopped(int32_t pid) override;
     std::vector<int32_t> rememberedStopped() override;
     void resumeRemembered() override;
     std::vector<int32_t> resumedRemembered;
+    // How many it keeps at once, as the Linux guard's table (a test makes it small).
+    size_t stopMemoryCapacity = 8192;
 
     std::vector<DesktopRequest> requests;
     int keepAwakeCount() const;

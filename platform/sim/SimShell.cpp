@@ -183,6 +183,11 @@ private:
 
 } // namespace
 
+ShellRunResult SimShell::signal(const SignalRequest& request) {
+    signalled.push_back(request.commandLine());
+    return run(request.commandLine());
+}
+
 std::unique_ptr<ShellProcess> SimShell::start(const std::string& commandLine, bool interactive,
                                               const std::vector<std::string>* environment) {
     auto reply = find(commandLine, environment);

@@ -60,6 +60,9 @@ public:
     std::vector<std::string> written;
     // Those of them written as secrets (WriteSecretLine), in order.
     std::vector<std::string> secrets;
+    // The stops and resumes sent as requests (their command lines, which are
+    // in commands too).
+    std::vector<std::string> signalled;
     // Commands that no reply matched.
     std::vector<std::string> unscripted;
     // When set, a command that no reply matches raises std::logic_error.
@@ -68,6 +71,7 @@ public:
     int openProcesses() const { return *open_; }
 
     ShellRunResult run(const std::string& commandLine) override;
+    ShellRunResult signal(const SignalRequest& request) override;
     std::unique_ptr<ShellProcess> start(const std::string& commandLine, bool interactive,
                                         const std::vector<std::string>* environment = nullptr) override;
 

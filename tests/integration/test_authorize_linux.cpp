@@ -32,6 +32,8 @@
 #include "authorize/Authorize.h"
 #include "platform/Services.h"
 #include "platform/linux/LinuxServices.h"
+#include "platform/KeychainManagerMBS.h"
+#include "platform/sim/SimKeychain.h"
 #include "platform/sim/SimUi.h"
 #include "tests/helpers/AuthorizeTestAccess.h"
 #include "tests/helpers/accounts.h"
@@ -402,4 +404,66 @@ TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
                              std::string("/tmp"), std::string("/var/tmp"), std::string("/var/log")})
         if (!root.empty()) filesHolding(root, accounts.adminPassword, t0, files);
     EXPECT_TRUE(files.empty()) << files.front();
+}
+
+// The application side of the next test: a stored pair of an administrator
+// whose login shell is not in /etc/shells, tried at start-up.
+TEST(AuthorizeAppSide, AStoredLoginRefusedForTheShellIsKept) {
+    if (!std::getenv("VELLORAN_AUTH_APP_SIDE_SHELL")) GTEST_SKIP() << "runs inside AuthorizeLinux.*";
+    std::string admin, adminPassword;
+    std::getline(std::cin, admin);
+    std::getline(std::cin, adminPassword);
+    ASSERT_NE(::getuid(), 0u);
+    fw::Services s = fw::linux_backend::makeLinuxServicesWithoutHttp();
+    s.keychain = std::make_shared<fw::sim::SimKeychain>();
+    auto ui = std::make_shared<fw::sim::SimUi>();
+    s.ui = ui;
+    auto previous = fw::installServices(s);
+    {
+        auto a = Authorize::Instance();
+        fw::KeychainManagerMBS::AddGenericPassword(fw::KeychainManagerMBS::Default(), "Velloran",
+                                                   a->zDoEncryptCredentials(admin),
+                                                   a->zDoEncryptCredentials(adminPassword));
+        ui->answerButton("Cancel"); // the window that asks again
+        std::cout << "RESULT keychainSudo=" << a->SetKeychainSudo("/usr/bin/renice", "Velloran") << std::endl;
+        std::cout << "RESULT kept=" << a->KeyChainItemGet("Velloran", fw::KeychainManagerMBS::Default()) << std::endl;
+        for (const auto& m : ui->messages) std::cout << "RESULT notice=" << m << std::endl;
+        a->Close();
+    }
+    ui->discardWindows();
+    fw::installServices(previous);
+}
+
+// su takes the password but will not run /bin/sh for an account whose shell
+// is not a standard one: not a wrong password, so the stored pair stays and
+// the notice gives su's reason.
+TEST(AuthorizeLinux, AnAdministratorWithAShellOutsideEtcShellsKeepsTheStoredLogin) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making the test's accounts needs root (as CI runs)";
+    Accounts accounts;
+    ASSERT_TRUE(accounts.make()) << "could not make the test's accounts";
+    // A copy of sh that /etc/shells does not list.
+    const std::string shell = "/usr/local/bin/" + accounts.admin + "-sh";
+    fs::create_directories("/usr/local/bin");
+    fs::copy_file("/bin/sh", shell, fs::copy_options::overwrite_existing);
+    struct RemoveShell {
+        std::string path;
+        ~RemoveShell() { ::unlink(path.c_str()); }
+    } removeShell{shell};
+    ASSERT_EQ(slurp("/etc/shells").find(shell), std::string::npos);
+    ASSERT_EQ(testhelp::run("usermod -s " + shell + " " + accounts.admin), 0);
+
+    const passwd* app = ::getpwnam(accounts.app.c_str());
+    ASSERT_NE(app, nullptr);
+    const std::string self = fs::read_symlink("/proc/self/exe");
+    const std::string home = app->pw_dir;
+    const std::string input = accounts.admin + "\n" + accounts.adminPassword + "\n";
+    const std::string output = testhelp::outputOf(
+        "printf '%s' '" + input + "' | setpriv --reuid=" + std::to_string(app->pw_uid) +
+        " --regid=" + std::to_string(app->pw_gid) + " --clear-groups env -i HOME=" + home +
+        " PATH=/usr/bin:/bin VELLORAN_AUTH_APP_SIDE_SHELL=1 " + self +
+        " --gtest_filter=AuthorizeAppSide.AStoredLoginRefusedForTheShellIsKept 2>&1");
+    auto r = results(output);
+    EXPECT_EQ(r["keychainSudo"], "0") << output;
+    EXPECT_EQ(r["kept"], "1") << output;
+    EXPECT_EQ(r["notice"], "Login refused:  su: using restricted shell " + shell) << output;
 }

@@ -392,7 +392,7 @@ TEST(HostToolPaths, QuotedDataNamingSuOrSudoChangesNothing) {
 
 // Many processes in one privileged renice: every thread of each, through the
 // system's renice, the loop variable reaching the inner shell; a process
-// that has gone is no failure.
+// that has gone is named as failed and is no failure of the others.
 TEST(HostToolPaths, OnePrivilegedReniceReachesEveryThreadOfManyProcesses) {
     using fw::linux_backend::mapHostToolPaths;
     if (::geteuid() != 0) GTEST_SKIP() << "sudo without a password needs root (as CI runs)";
@@ -422,12 +422,21 @@ TEST(HostToolPaths, OnePrivilegedReniceReachesEveryThreadOfManyProcesses) {
     char buf[512] = {};
     const size_t n = fread(buf, 1, sizeof buf - 1, f);
     ::pclose(f);
-    EXPECT_NE(std::string(buf, n).find("DONE"), std::string::npos) << mapped << "\nprinted: " << buf;
+    // The one that names no process is named as failed, the others not.
+    EXPECT_EQ(std::string(buf, n), "renice: 4194304: failed\nDONE\n") << mapped;
     for (pid_t p : sleepers) {
         EXPECT_EQ(fw::linux_backend::procfs::readStat(p)->nice, 0) << p;
         ::kill(p, SIGKILL);
         ::waitpid(p, nullptr, 0);
     }
+    // None took the value: each is named, and the run fails.
+    const std::string none = mapHostToolPaths(
+        "/usr/bin/sudo /bin/sh -c \"/usr/bin/renice 0 4194304 4194305 && echo DONE\" ; exit", "/p");
+    f = ::popen(("/bin/sh -c '" + none + "' 2>&1").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    const size_t m = fread(buf, 1, sizeof buf - 1, f);
+    ::pclose(f);
+    EXPECT_EQ(std::string(buf, m), "renice: 4194304: failed\nrenice: 4194305: failed\n") << none;
 }
 
 TEST(HostToolPaths, ThePrivilegedReniceTakesPidsOfUpToNineDigits) {

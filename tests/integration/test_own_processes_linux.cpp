@@ -17,7 +17,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/AppNameList.h"
+#include "app/ProcessCommands.h"
+#include "app/RunningProcesses.h"
 #include "platform/Services.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "tests/helpers/accounts.h"
@@ -50,8 +51,10 @@ TEST(OwnProcessesLinux, AsRootTheEngineStopAndTheSweepsEndLeaveAnotherAccountsPr
     fw::Services s;
     s.desktop = std::make_shared<fw::linux_backend::LinuxDesktop>("");
     const fw::Services previous = fw::installServices(s);
-    const auto stopEngine = ProcessCommands::EndOwnProcessesCommand("VelloranEngine");
-    const auto endSweeps = ProcessCommands::EndOwnProcessesCommand("ramsweep");
+    const auto stopEngine = ProcessCommands::EndOwnProcessesCommand(
+        "VelloranEngine", ProcessCommands::OwnProcessesNamed("VelloranEngine", false));
+    const auto endSweeps = ProcessCommands::EndOwnProcessesCommand(
+        "ramsweep", ProcessCommands::OwnProcessesNamed("ramsweep", false));
     fw::installServices(previous);
     ASSERT_TRUE(stopEngine && endSweeps);
     EXPECT_EQ(*stopEngine, "/usr/bin/killall -u root VelloranEngine");
@@ -144,7 +147,8 @@ TEST(OwnProcessesLinux, TheEngineStopLeavesTheSameUsersEngineOfAnotherDisplayRun
     fw::Services s;
     s.desktop = std::shared_ptr<fw::DesktopBackend>(&desktop, [](fw::DesktopBackend*) {});
     const fw::Services previous = fw::installServices(s);
-    const auto first = ProcessCommands::EndDisplayProcessesCommand("VelloranEngine");
+    const auto first = ProcessCommands::EndDisplayProcessesCommand(
+        "VelloranEngine", ProcessCommands::OwnProcessesNamed("VelloranEngine", true));
     ASSERT_TRUE(first.command);
     EXPECT_EQ(*first.command, "/bin/kill " + std::to_string(own));
     EXPECT_EQ(first.pids, std::vector<int32_t>{own});
@@ -154,7 +158,8 @@ TEST(OwnProcessesLinux, TheEngineStopLeavesTheSameUsersEngineOfAnotherDisplayRun
     EXPECT_EQ(desktop.userProcessesNamed("VelloranEngine"), std::vector<int32_t>{other});
 
     // Nothing of this display left: no command at all.
-    EXPECT_EQ(ProcessCommands::EndDisplayProcessesCommand("VelloranEngine").command, std::nullopt);
+    EXPECT_EQ(ProcessCommands::EndDisplayProcessesCommand(
+        "VelloranEngine", ProcessCommands::OwnProcessesNamed("VelloranEngine", true)).command, std::nullopt);
 
     // A left-over engine of this display, alone: the plain killall.
     const pid_t leftOver = start(":4991");
@@ -162,7 +167,8 @@ TEST(OwnProcessesLinux, TheEngineStopLeavesTheSameUsersEngineOfAnotherDisplayRun
     EXPECT_EQ(endedBy(other), SIGKILL);
     ASSERT_TRUE(waitNamed(1));
     EXPECT_EQ(displayOf(leftOver, ":4991"), ":4991");
-    const auto alone = ProcessCommands::EndDisplayProcessesCommand("VelloranEngine");
+    const auto alone = ProcessCommands::EndDisplayProcessesCommand(
+        "VelloranEngine", ProcessCommands::OwnProcessesNamed("VelloranEngine", true));
     fw::installServices(previous);
     ASSERT_TRUE(alone.command);
     EXPECT_EQ(*alone.command, "/usr/bin/killall -u root VelloranEngine");

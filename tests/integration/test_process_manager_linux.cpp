@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/AppNameList.h"
+#include "app/ProcessCommands.h"
 #include "platform/ProcessMBS.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"

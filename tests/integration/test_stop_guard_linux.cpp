@@ -4,13 +4,19 @@
 // longer the process it stopped.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <iostream>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -28,14 +34,23 @@ char stateOf(pid_t pid) {
     return s ? s->state : '?';
 }
 
-// A process of the test's own to stop: stopped once this returns.
-pid_t stoppedSleeper() {
+// A process of the test's own to stop: stopped once this returns. name:
+// what /proc shows as its name, when given.
+pid_t stoppedSleeper(const char* name = nullptr) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (name) {
+            // Named first, then stopped by itself: a stop from outside could
+            // come before the name.
+            ::prctl(PR_SET_NAME, name);
+            ::raise(SIGSTOP);
+            ::sleep(30);
+            ::_exit(0);
+        }
         ::execl("/bin/sleep", "sleep", "30", nullptr);
         ::_exit(127);
     }
-    ::kill(pid, SIGSTOP);
+    if (!name) ::kill(pid, SIGSTOP);
     for (int i = 0; i < 200 && stateOf(pid) != 'T'; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return pid;
 }
@@ -134,4 +149,143 @@ TEST(StopGuardLinux, AGoneProcessIsNeitherKeptNorSignalled) {
     }
     ::kill(second, SIGKILL);
     ::waitpid(second, nullptr, 0);
+}
+
+namespace {
+
+void reap(const std::vector<pid_t>& pids) {
+    for (pid_t p : pids) {
+        ::kill(p, SIGKILL);
+        ::waitpid(p, nullptr, 0);
+    }
+}
+
+} // namespace
+
+// A name holding ") " must not shift the fields read after it; a signal
+// ignored when the program started is not taken over.
+TEST(StopGuardLinux, ANameWithAParenthesisAndAnIgnoredSignal) {
+    const pid_t odd = stoppedSleeper("x) y");
+    ASSERT_EQ(stateOf(odd), 'T');
+    const int status = runGuardian(odd, 0, [] { ::raise(SIGTERM); });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status << " (50: not kept)";
+    EXPECT_NE(stateOf(odd), 'T');
+
+    // nohup: SIGHUP stays ignored, the program goes on, and what it kept
+    // runs again when it ends its own way.
+    const pid_t victim = stoppedSleeper();
+    const pid_t guardian = ::fork();
+    if (guardian == 0) {
+        ::signal(SIGHUP, SIG_IGN);
+        guard::installStopGuard();
+        if (!guard::guardStopped(victim)) ::_exit(50);
+        ::raise(SIGHUP);
+        // Still here, still keeping it.
+        ::_exit(guard::guardedStopped() == std::vector<pid_t>{victim} && stateOf(victim) == 'T' ? 7 : 51);
+    }
+    int st = 0;
+    ::waitpid(guardian, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 7) << "status " << st;
+    reap({odd, victim});
+}
+
+// More processes stopped and then killed than the table holds: their places
+// are taken again, and the next stop is kept and resumed at the end.
+TEST(StopGuardLinux, PlacesOfProcessesThatEndedAreTakenAgain) {
+    constexpr int kPlaces = 4;
+    const pid_t last = stoppedSleeper();
+    const pid_t guardian = ::fork();
+    if (guardian == 0) {
+        guard::setStopGuardCapacityForTesting(kPlaces);
+        guard::installStopGuard();
+        for (int i = 0; i < kPlaces + 2; ++i) {
+            const pid_t gone = stoppedSleeper();
+            if (!guard::guardStopped(gone)) ::_exit(40 + i);
+            reap({gone});
+        }
+        // A full table of processes that still run: no room.
+        std::vector<pid_t> running;
+        for (int i = 0; i < kPlaces; ++i) {
+            running.push_back(stoppedSleeper());
+            if (!guard::guardStopped(running.back())) ::_exit(60 + i);
+        }
+        const bool refused = guard::tryGuardStopped(last) == guard::GuardOutcome::NoRoom;
+        for (pid_t p : running) guard::unguardStopped(p);
+        reap(running);
+        if (!refused) ::_exit(52);
+        if (!guard::guardStopped(last)) ::_exit(53);
+        ::raise(SIGTERM);
+        ::_exit(54);
+    }
+    int status = 0;
+    ::waitpid(guardian, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_NE(stateOf(last), 'T');
+    reap({last});
+}
+
+// SIGTERM delivered to a thread other than the main one while the main
+// thread stops and resumes a client in a loop: the end is the main thread's,
+// and the client is never left stopped.
+TEST(StopGuardLinux, ASignalToAnotherThreadLeavesNothingStopped) {
+    const unsigned seed = std::random_device()();
+    std::cout << "seed " << seed << std::endl;
+    std::mt19937 random(seed);
+    for (int round = 0; round < 20; ++round) {
+        const pid_t client = ::fork();
+        if (client == 0) {
+            ::sleep(30);
+            ::_exit(0);
+        }
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t program = ::fork();
+        if (program == 0) {
+            ::close(ready[0]);
+            guard::installStopGuard();
+            // Threads made after the guard, as a toolkit's are.
+            std::vector<std::thread> helpers;
+            for (int i = 0; i < 3; ++i)
+                helpers.emplace_back([] {
+                    for (;;) ::pause();
+                });
+            for (auto& t : helpers) t.detach();
+            ::close(ready[1]);
+            for (;;) {
+                if (guard::guardStopped(client)) ::kill(client, SIGSTOP);
+                ::kill(client, SIGCONT);
+                guard::unguardStopped(client);
+            }
+        }
+        ::close(ready[1]);
+        char c;
+        while (::read(ready[0], &c, 1) < 0 && errno == EINTR) {}
+        ::close(ready[0]);
+        // A thread of the program other than its main one.
+        pid_t helper = 0;
+        for (int i = 0; i < 200 && helper == 0; ++i) {
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/task", ec))
+                if (const pid_t tid = pid_t(std::stoi(e.path().filename())); tid != program) helper = tid;
+            if (helper == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (helper == 0) {
+            reap({program, client});
+            FAIL() << "round " << round << ": the program showed no second thread";
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+        ASSERT_EQ(::syscall(SYS_tgkill, program, helper, SIGTERM), 0);
+        int status = 0;
+        ::waitpid(program, &status, 0);
+        const bool byTerm = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+        // The last SIGCONT may still be on its way to the client's state.
+        char state = stateOf(client);
+        for (int i = 0; i < 100 && state == 'T'; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            state = stateOf(client);
+        }
+        reap({client});
+        EXPECT_TRUE(byTerm) << "round " << round << ": status " << status;
+        ASSERT_NE(state, 'T') << "round " << round << " (seed " << seed << "): the client was left stopped";
+    }
 }

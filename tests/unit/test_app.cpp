@@ -6,7 +6,8 @@
 #include <optional>
 #include <sstream>
 
-#include "app/AppNameList.h"
+#include "app/ProcessCommands.h"
+#include "app/RunningProcesses.h"
 #include "app/CredentialEnvelope.h"
 #include "platform/BlowfishMBS.h"
 #include "platform/MenuBar.h"
@@ -297,7 +298,8 @@ TEST(EndOwnProcesses, TheEngineStopEndsOnlyThisDisplaysEngines) {
             pids.push_back(t.world.desktop->addProcess("VelloranEngine"));
             t.world.desktop->process(pids.back()).displayName = d;
         }
-        const auto end = ProcessCommands::EndDisplayProcessesCommand("VelloranEngine");
+        const auto end = ProcessCommands::EndDisplayProcessesCommand(
+        "VelloranEngine", ProcessCommands::OwnProcessesNamed("VelloranEngine", true));
         std::optional<std::string> want = c.command;
         if (want)
             for (size_t i = 0; i < pids.size(); ++i)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/AppNameList.h"
+#include "app/ProcessCommands.h"
+#include "app/RunningProcesses.h"
 #include "platform/sim/SimWorld.h"
 
 TEST(AppNameList, ANameIsListedOnlyAsAWholeEntry) {
@@ -62,8 +64,8 @@ TEST(AppNameList, EntriesAreEveryNameTheListHolds) {
 
 TEST(ProcessCommands, CommandLinesAsTheToolsTakeThem) {
     using namespace ProcessCommands;
-    EXPECT_EQ(SuspendCommand(4242), "/bin/kill -STOP 4242");
-    EXPECT_EQ(ResumeCommand(4194304), "/bin/kill -CONT 4194304");
+    EXPECT_EQ(SuspendCommand(4242).commandLine(), "/bin/kill -STOP 4242");
+    EXPECT_EQ(ResumeCommand(4194304).commandLine(), "/bin/kill -CONT 4194304");
     EXPECT_EQ(ReniceCommand(312), "/usr/bin/renice 0 312");
     // The nice value: digits alone giving 0 to 20, written in decimal.
     const std::pair<const char*, const char*> denice[] = {

@@ -88,6 +88,43 @@ TEST_F(AuthorizeKeychainTest, OnlyARejectedPairLosesItsItem) {
     EXPECT_TRUE(kc.items.empty());
 }
 
+// A refusal of su's own that is not about the password (the account's shell,
+// an expired account) keeps the pair, and the user is told su's reason.
+TEST_F(AuthorizeKeychainTest, ARefusalThatIsNotAboutThePasswordKeepsTheStoredPairAndTellsWhy) {
+    const struct {
+        const char* user;
+        const char* says;
+        bool kept;
+    } cases[] = {
+        {"odd", "su: using restricted shell /opt/odd/sh", true},
+        {"old", "su: Authentication token is no longer valid; new one required", true},
+        {"admin", "su: Authentication failure", false},
+        {"bsd", "su: incorrect password", false},
+    };
+    for (const auto& c : cases) {
+        const std::string says = c.says;
+        if (std::string(c.user) != "admin")
+            suPrompt(exact(suLine(c.user, "exit")), "pw").output("\r\n" + says + "\r\n").exit(0);
+        kc.items.clear();
+        world.ui->messages.clear();
+        world.system->consoleLines.clear();
+        storeItem(c.user, std::string(c.user) == "admin" ? "wrong" : "pw");
+        authorize()->Ready = false;
+        world.ui->answerButton("Cancel");
+        EXPECT_EQ(authorize()->SetKeychainSudo(kCommand, kService), 0) << c.user;
+        EXPECT_EQ(kc.items.size(), c.kept ? 1u : 0u) << c.user;
+        const std::string notice = "Login refused:  " + says;
+        const auto& shown = world.ui->messages;
+        const bool told = std::find(shown.begin(), shown.end(), notice) != shown.end();
+        EXPECT_EQ(told, c.kept) << c.user;
+        const auto& console = world.system->consoleLines;
+        const bool written = std::any_of(console.begin(), console.end(), [&](const std::string& l) {
+            return l.find("Authentication Failed (6):  " + says) != std::string::npos;
+        });
+        EXPECT_EQ(written, c.kept) << c.user;
+    }
+}
+
 TEST_F(AuthorizeKeychainTest, WithoutADefaultKeychainTheWindowAsksAtEveryStartAndNothingIsStored) {
     kc.hasDefault = false;
     for (int start = 0; start < 2; ++start) {

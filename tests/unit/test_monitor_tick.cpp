@@ -7,7 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "app/AppNameList.h"
+#include "app/ProcessCommands.h"
 #include "app/LibraryModule.h"
 #include "authorize/Authorize.h"
 #include "monitor/WindowMain.h"

@@ -8,8 +8,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <regex>
 
-#include "app/AppNameList.h"
+#include "app/ProcessCommands.h"
 #include "authorize/Authorize.h"
 #include "monitor/WindowMain.h"
 #include "platform/Shell.h"
@@ -54,7 +55,10 @@ TEST(SignalCommands, OnlyAPlainStopOrContinueOfOnePidIsRecognised) {
         {"/bin/kill -STOP 42 43", 0, 0},
         {"/bin/kill -KILL 42", 0, 0},
         {"/bin/kill -STOP -1", 0, 0},
-        {"/bin/kill -STOP 1234567890", 0, 0},
+        {"/bin/kill -STOP 1234567890", SIGSTOP, 1234567890},
+        {"kill -CONT 2147483647", SIGCONT, 2147483647},
+        {"/bin/kill -STOP 2147483648", 0, 0},
+        {"/bin/kill -STOP 12345678901", 0, 0},
         {"/usr/bin/kill -STOP 42", 0, 0},
         {"/bin/kill 42", 0, 0},
     };
@@ -87,6 +91,58 @@ TEST_F(StoppedGuard, TheShellRemembersWhatItStoppedAndResumesOnlyTheSameProcesse
     fw::ResumeRememberedStopped();
     EXPECT_EQ(world.desktop->resumedRemembered, Pids{mail});
     EXPECT_TRUE(fw::RememberedStopped().empty());
+}
+
+// Sent as a request and remembered go together: a pid the request cannot hold
+// is neither (its line goes to the system's shell, whose kill refuses it).
+TEST_F(StoppedGuard, APidIsSentAsARequestExactlyWhenItIsRemembered) {
+    const struct {
+        const char* pid;
+        bool request;
+    } cases[] = {{"4242", true},        {"999999999", true},    {"1234567890", true},
+                 {"2147483647", true},  {"2147483648", false},  {"9999999999", false},
+                 {"12345678901", false}};
+    for (const auto& c : cases) {
+        const long long pid = std::stoll(c.pid);
+        if (pid <= INT32_MAX) world.desktop->addProcess("P", "", int32_t(pid));
+        world.shell->signalled.clear();
+        run(std::string("/bin/kill -STOP ") + c.pid);
+        const Pids remembered = fw::RememberedStopped();
+        const bool kept = std::find(remembered.begin(), remembered.end(), pid) != remembered.end();
+        EXPECT_EQ(world.shell->signalled.size(), c.request ? 1u : 0u) << c.pid;
+        EXPECT_EQ(kept, c.request) << c.pid;
+        EXPECT_EQ(commands().back(), std::string("/bin/kill -STOP ") + c.pid) << "the line as the product wrote it";
+        if (pid <= INT32_MAX) world.desktop->removeProcess(int32_t(pid));
+    }
+}
+
+// The memory is full only of processes that still run: an ended one's place
+// is taken; with none ended, the stop is not sent and the console says so.
+TEST_F(StoppedGuard, AStopThatCannotBeRememberedIsNotSent) {
+    world.desktop->stopMemoryCapacity = 2;
+    const int32_t a = world.desktop->addProcess("A");
+    const int32_t b = world.desktop->addProcess("B");
+    run("/bin/kill -STOP " + pid(a));
+    run("/bin/kill -STOP " + pid(b));
+    world.desktop->removeProcess(a); // killed while stopped
+    world.desktop->removeProcess(b);
+    world.desktop->addProcess("Newcomer", "", b); // b's pid, another process
+    const int32_t c = world.desktop->addProcess("C");
+    const int32_t d = world.desktop->addProcess("D");
+    run("/bin/kill -STOP " + pid(c));
+    run("/bin/kill -STOP " + pid(d));
+    EXPECT_EQ(fw::RememberedStopped(), (Pids{c, d}));
+
+    const int32_t e = world.desktop->addProcess("E");
+    clearCommands();
+    world.system->consoleLines.clear();
+    fw::Shell shell;
+    shell.Execute(ProcessCommands::SuspendCommand(e));
+    EXPECT_EQ(shell.ErrorCode(), 1);
+    EXPECT_TRUE(commands().empty()) << commands().front();
+    EXPECT_EQ(world.system->consoleLines,
+              Strings{"Process " + pid(e) + " not stopped: no room left to remember it for its resume"});
+    EXPECT_EQ(fw::RememberedStopped(), (Pids{c, d}));
 }
 
 TEST_F(StoppedGuard, TheCloseSequenceResumesWhatNoCursorLists) {
@@ -195,6 +251,57 @@ TEST_F(StoppedGuard, TheQuitResumesEveryoneThenRestoresPrioritiesInOnePrivileged
                          pid(notes) + " && echo "),
               std::string::npos)
         << su[0];
+}
+
+// The console names each process whose renice failed, once; the run's own
+// line comes from the runner only when any process took the value.
+TEST_F(StoppedGuard, TheQuitsReniceNamesEachProcessThatFailed) {
+    const int32_t mail = world.desktop->addProcess("Mail");
+    const int32_t gone = world.desktop->addProcess("Gone");
+    const std::string all = "/usr/bin/renice 0 " + pid(own) + " " + pid(mail) + " " + pid(gone);
+    struct Case {
+        const char* what;
+        std::vector<int32_t> failed;
+        bool anyTook;
+    };
+    const Case cases[] = {{"one ended", {gone}, true}, {"none took it", {own, mail, gone}, false}};
+    for (const auto& c : cases) {
+        world.shell->commands.clear();
+        world.system->consoleLines.clear();
+        auto auth = Authorize::Instance();
+        AuthorizeTestAccess::LoginName(*auth) = "admin";
+        AuthorizeTestAccess::Password(*auth) = "right";
+        auth->Ready = true;
+        auto marker = std::make_shared<std::string>();
+        world.shell
+            ->onMatch([marker](const std::string& line) {
+                static const std::regex re("&& echo (VELLORAN-DONE-[0-9a-f]+)'");
+                std::smatch m;
+                if (line.rfind("/usr/bin/su ", 0) != 0 || !std::regex_search(line, m, re)) return false;
+                *marker = m[1].str();
+                return true;
+            })
+            .once()
+            .echo(false)
+            .output("Password:")
+            .waitLine([](const std::string&) { return std::string("\r\n"); })
+            .echo(true)
+            .outputFrom([&c, marker] {
+                std::string out;
+                for (int32_t p : c.failed) out += "renice: " + std::to_string(p) + ": failed\r\n";
+                return out + (c.anyTook ? *marker + "\r\n" : std::string());
+            })
+            .exit(c.anyTook ? 0 : 1);
+        app->appStoreMode = App::FullMode;
+        app->doReniceApps();
+        Strings want;
+        if (c.anyTook) want.push_back("sudo " + all);
+        for (int32_t p : c.failed) want.push_back("sudo /usr/bin/renice 0 " + pid(p) + " failed");
+        Strings got;
+        for (const auto& line : world.system->consoleLines)
+            if (line.find("renice") != std::string::npos) got.push_back(line.substr(line.find("sudo ")));
+        EXPECT_EQ(got, want) << c.what;
+    }
 }
 
 TEST_F(StoppedGuard, ManyApplicationsShareAFewPrivilegedRuns) {

@@ -4,7 +4,7 @@
 
 #include <tuple>
 
-#include "app/AppNameList.h"
+#include "app/ProcessCommands.h"
 #include "app/LibraryModule.h"
 #include "monitor/WindowMain.h"
 #include "prefs/PrefKeys.h"

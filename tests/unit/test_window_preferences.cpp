@@ -3,7 +3,7 @@
 // the switches, the CPU list timer and what closing saves.
 #include <gtest/gtest.h>
 
-#include "app/AppNameList.h"
+#include "app/ProcessCommands.h"
 #include "monitor/WindowMain.h"
 #include "platform/NSStatusItemMBS.h"
 #include "platform/Text.h"
