@@ -470,8 +470,8 @@ TEST(CFData, MutableRangesMayReachTheEndAndNoFurther) {
             EXPECT_EQ(r.Data()->StringValue(0, 5), "12345");
             continue;
         }
-        r.Replace(c.location, c.length, "XY", 2);
-        d.Delete(c.location, c.length);
+        EXPECT_NO_THROW(r.Replace(c.location, c.length, "XY", 2));
+        EXPECT_NO_THROW(d.Delete(c.location, c.length));
         EXPECT_EQ(r.Data()->StringValue(0, r.Data()->Size()), c.replaced);
         EXPECT_EQ(d.Data()->StringValue(0, d.Data()->Size()), c.deleted);
     }
