@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -116,7 +117,9 @@ private:
                         const long euid = effectiveUid(dir);
                         if (euid >= 0 && euid != long(user_)) {
                             std::lock_guard<std::mutex> lock(m_);
-                            reached_.push_back("uid " + std::to_string(euid) + ": " + cmdline);
+                            std::string words = cmdline;
+                            std::replace(words.begin(), words.end(), '\0', ' ');
+                            reached_.push_back("uid " + std::to_string(euid) + ": " + words);
                         }
                     }
                 }
