@@ -71,7 +71,7 @@ TEST_F(DescriptorLimit, MoreClientWindowsThanDescriptorsLeaveVelloranRunningWith
     testhelp::VelloranProcess app(session.display(), "ulimit -n " + std::to_string(kLimit));
     ASSERT_GT(app.pid(), 0);
     EXPECT_TRUE(testhelp::waitUntil([&] { return descriptorLimit(app.pid()) == "100 100"; }, 20s));
-    ASSERT_TRUE(app.answerStartUpQuestions(x, true, 60s)) << "the main window did not come up";
+    ASSERT_TRUE(app.answerStartUpQuestions(x, true, 30s)) << "the main window did not come up: " << x.describe();
     // Resume Applications (Control-R) walks every client and runs a command
     // for each.
     bool typed = testhelp::waitUntil(

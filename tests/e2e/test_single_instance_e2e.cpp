@@ -103,16 +103,18 @@ protected:
     // while a second one never does.
     bool oneOfEach(const std::string& display, bool engineMayGo = false) {
         int steady = 0;
-        size_t engines = 0;
+        size_t engines = 0, velloran = 0;
         const bool settled = testhelp::waitUntil(
             [&] {
                 engines = onDisplay("VelloranEngine", display).size();
-                const bool one = onDisplay("Velloran", display).size() == 1 &&
-                                 (engines == 1 || (engineMayGo && engines == 0));
+                velloran = onDisplay("Velloran", display).size();
+                const bool one = velloran == 1 && (engines == 1 || (engineMayGo && engines == 0));
                 steady = one ? steady + 1 : 0;
                 return steady >= 10 && (engines == 1 || steady >= 40);
             },
-            40s); // a loaded machine may take long to start both
+            20s); // the engine starts within a second or two, even on a loaded machine
+        if (!settled)
+            ADD_FAILURE() << "after 20 s on " << display << ": " << velloran << " Velloran, " << engines << " engines";
         if (settled && engines == 0) std::printf("no engine on %s: another program's killall?\n", display.c_str());
         return settled;
     }

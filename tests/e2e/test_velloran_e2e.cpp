@@ -158,11 +158,18 @@ TEST_F(VelloranEndToEnd, StartsFromItsBundleAndQuitsLeavingEveryClientRunning) {
     // Without administrator rights (the authorisation was cancelled) only
     // the engine works: Beta, configured, is stopped when left and runs
     // again in front.
-    EXPECT_TRUE(bringToFront(x, alpha, [] { return true; }, 20s));
-    EXPECT_TRUE(bringToFront(x, beta, [&] { return stateOf(beta) != 'T'; }, 60s, true));
-    EXPECT_TRUE(bringToFront(x, alpha, [&] { return stateOf(beta) == 'T'; }, 20s)) << "Beta was not suspended";
-    EXPECT_TRUE(bringToFront(x, beta, [&] { return stateOf(beta) != 'T'; }, 60s, true)) << "Beta was not resumed";
-    EXPECT_TRUE(bringToFront(x, alpha, [&] { return stateOf(beta) == 'T'; }, 60s, true)) << "Beta was not suspended";
+    // A few of the engine's ticks, lowered and on a loaded machine, take
+    // seconds: a limit of many seconds more would hide an engine that hangs.
+    auto seen = [&] {
+        return testhelp::statesOf({{"Alpha", alpha}, {"Beta", beta}, {"Velloran", app.pid()}}) + "; " + x.describe();
+    };
+    EXPECT_TRUE(bringToFront(x, alpha, [] { return true; }, 20s)) << seen();
+    EXPECT_TRUE(bringToFront(x, beta, [&] { return stateOf(beta) != 'T'; }, 30s, true)) << seen();
+    EXPECT_TRUE(bringToFront(x, alpha, [&] { return stateOf(beta) == 'T'; }, 20s)) << "Beta was not suspended: " << seen();
+    EXPECT_TRUE(bringToFront(x, beta, [&] { return stateOf(beta) != 'T'; }, 30s, true))
+        << "Beta was not resumed: " << seen();
+    EXPECT_TRUE(bringToFront(x, alpha, [&] { return stateOf(beta) == 'T'; }, 30s, true))
+        << "Beta was not suspended: " << seen();
     screenshot(session.display(), "e2e-main-window.png");
     EXPECT_EQ(niceOf(alpha), 0);
     EXPECT_EQ(niceOf(beta), 0);
@@ -211,22 +218,26 @@ TEST_F(VelloranEndToEnd, PrioritiesFollowTheFrontWindowTheEngineSuspendsAndQuitR
     auto inFront = [&](pid_t pid, const std::function<bool()>& followed, std::chrono::seconds limit,
                        bool seenByEngine = false) { return bringToFront(x, pid, followed, limit, seenByEngine); };
     // In front: normal priority through sudo; left: lowered again.
-    EXPECT_TRUE(inFront(alpha, [&] { return threadNices(alpha) == "0"; }, 20s)) << threadNices(alpha);
-    EXPECT_TRUE(inFront(beta, [&] { return niceOf(beta) == 0 && threadNices(alpha) == "16"; }, 60s, true))
-        << niceOf(beta) << " " << threadNices(alpha);
+    auto seen = [&] {
+        return "Alpha's threads " + threadNices(alpha) + ", " +
+               testhelp::statesOf({{"Alpha", alpha}, {"Beta", beta}, {"Velloran", app}}) + "; " + x.describe();
+    };
+    EXPECT_TRUE(inFront(alpha, [&] { return threadNices(alpha) == "0"; }, 20s)) << seen();
+    EXPECT_TRUE(inFront(beta, [&] { return niceOf(beta) == 0 && threadNices(alpha) == "16"; }, 30s, true)) << seen();
     EXPECT_NE(stateOf(beta), 'T');
     // Beta is configured: left, the engine stops it; back in front, it runs.
-    EXPECT_TRUE(inFront(alpha, [&] { return stateOf(beta) == 'T'; }, 20s)) << "Beta was not suspended";
+    EXPECT_TRUE(inFront(alpha, [&] { return stateOf(beta) == 'T'; }, 20s)) << "Beta was not suspended: " << seen();
     EXPECT_NE(stateOf(alpha), 'T');
-    EXPECT_TRUE(inFront(beta, [&] { return stateOf(beta) != 'T'; }, 60s, true)) << "Beta was not resumed";
-    EXPECT_TRUE(inFront(alpha, [&] { return stateOf(beta) == 'T'; }, 60s, true)) << "Beta was not suspended again";
+    EXPECT_TRUE(inFront(beta, [&] { return stateOf(beta) != 'T'; }, 30s, true)) << "Beta was not resumed: " << seen();
+    EXPECT_TRUE(inFront(alpha, [&] { return stateOf(beta) == 'T'; }, 30s, true))
+        << "Beta was not suspended again: " << seen();
     screenshot(session.display(), "e2e-full-mode.png");
 
     // Quit with Control-Q from the main window: every application back at
     // priority 0 and running, the engine gone.
     ASSERT_TRUE(inFront(app, [] { return true; }, 20s));
     x.typeKey(XK_q, XK_Control_L);
-    EXPECT_TRUE(testhelp::waitUntil([&] { return !procfs::isAlive(app); }, 60s)) << "Velloran did not quit";
+    EXPECT_TRUE(testhelp::waitUntil([&] { return !procfs::isAlive(app); }, 20s)) << "Velloran did not quit: " << seen();
     for (pid_t client : {alpha, beta}) {
         EXPECT_TRUE(procfs::isAlive(client)) << client;
         EXPECT_NE(stateOf(client), 'T') << client;

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/ProcFs.h"
@@ -30,6 +31,21 @@ inline std::vector<pid_t> engines() {
             procfs::exePath(pid).rfind(VELLORAN_BINARY_DIR "/", 0) == 0)
             ours.push_back(pid);
     return ours;
+}
+
+// The state and nice value of each named process and of every engine, for
+// a failing wait to say what it saw.
+inline std::string statesOf(const std::vector<std::pair<std::string, pid_t>>& named) {
+    std::string out;
+    auto add = [&](const std::string& name, pid_t pid) {
+        out += (out.empty() ? "" : ", ") + name + " " + std::to_string(pid) + " " + stateOf(pid) + " nice " +
+               std::to_string(niceOf(pid));
+    };
+    for (const auto& [name, pid] : named) add(name, pid);
+    const auto running = engines();
+    if (running.empty()) out += ", no engine";
+    for (pid_t pid : running) add("engine", pid);
+    return out;
 }
 
 } // namespace testhelp

@@ -144,7 +144,7 @@ public:
                     return dialog != 0;
                 },
                 std::chrono::seconds(30)))
-            return "no authorisation window";
+            return "no authorisation window; " + x_.describe();
         x_.activate(dialog);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         x_.typeKey(XK_a, XK_Control_L);
@@ -158,8 +158,10 @@ public:
                         if (c.mapped && c.dialog) return false;
                     return niceOfProcess(clients.begin()->second) == 16;
                 },
-                std::chrono::seconds(60)))
-            return "the credentials were not accepted";
+                // The check's su and id, and a privileged renice: a few seconds.
+                std::chrono::seconds(20)))
+            return "the credentials were not accepted: " + clients.begin()->first + " at nice " +
+                   std::to_string(niceOfProcess(clients.begin()->second)) + "; " + x_.describe();
         return "";
     }
 

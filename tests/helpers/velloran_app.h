@@ -133,6 +133,15 @@ public:
         const auto pids = cardinals(active[0], "_NET_WM_PID", XA_CARDINAL);
         return pids.empty() ? 0 : long(pids[0]);
     }
+    // What the display shows, for a failing wait to say what it saw: the
+    // active window's process and every managed window.
+    std::string describe() {
+        std::string out = "active pid " + std::to_string(activePid()) + "; windows:";
+        for (auto& c : clients())
+            out += " [pid " + std::to_string(c.pid) + " \"" + c.title + "\"" + (c.dialog ? " dialog" : "") +
+                   (c.mapped ? "" : " unmapped") + "]";
+        return out;
+    }
     // Asks the window manager to activate the window, as a task bar does.
     void activate(unsigned long window) { requestActivation(d_, window); }
     // Asks the window manager to close the window, as a task bar does.

@@ -20,6 +20,8 @@
 #include "platform/sim/SimUi.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/PreferencesItem.h"
+#include "tests/helpers/priority.h"
+#include "tests/helpers/skip_or_fail.h"
 #include "tests/helpers/desktop_session.h" // Xlib: last
 
 namespace {
@@ -77,6 +79,8 @@ protected:
         return pid;
     }
 
+    // Before the session: its clients start at nice 0 too.
+    testhelp::NormalPriority priority_;
     testhelp::DesktopSession session_;
     std::string config_;
     std::shared_ptr<fw::linux_backend::LinuxDesktop> desktop_;
@@ -88,6 +92,7 @@ protected:
 } // namespace
 
 TEST_F(AppLinux, DeniceLowersEveryThreadOfEachClientButTheExcluded) {
+    if (!priority_.ok()) VELLORAN_SKIP_OR_FAIL("runs above nice 0 without the right to lower it");
     const pid_t busy = client("Busy", {"--burn", "2"});
     const pid_t left = client("LeftAlone");
     ASSERT_TRUE(waitFor([&] { return procfs::listTasks(busy).size() >= 3; }));

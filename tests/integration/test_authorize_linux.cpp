@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -67,10 +68,27 @@ std::vector<int> threadNices(pid_t pid) {
 
 using testhelp::Accounts;
 
-// Watches every process's command line for the secret while it runs.
+// The effective user of a process; -1 once it is gone.
+long effectiveUid(const std::string& procDir) {
+    std::istringstream status(slurp(procDir + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Uid:", 0) == 0) {
+            std::istringstream ids(line.substr(4));
+            long real = -1, effective = -1;
+            ids >> real >> effective;
+            return effective;
+        }
+    return -1;
+}
+
+// Watches every process's command line for the secret while it runs, and
+// the environment of every process not running as the user for a variable
+// planted in the user's: su's and the administrator's session take nothing
+// of it.
 class CommandLineWatch {
 public:
-    explicit CommandLineWatch(std::string secret) : secret_(std::move(secret)), thread_([this] { loop(); }) {}
+    CommandLineWatch(std::string secret, std::string planted, uid_t user)
+        : secret_(std::move(secret)), planted_(std::move(planted)), user_(user), thread_([this] { loop(); }) {}
     ~CommandLineWatch() {
         stop_ = true;
         thread_.join();
@@ -78,6 +96,10 @@ public:
     std::vector<std::string> seen() {
         std::lock_guard<std::mutex> lock(m_);
         return seen_;
+    }
+    std::vector<std::string> reached() {
+        std::lock_guard<std::mutex> lock(m_);
+        return reached_;
     }
     int scans() const { return scans_; }
 
@@ -87,10 +109,20 @@ private:
             if (DIR* d = ::opendir("/proc")) {
                 while (dirent* e = ::readdir(d)) {
                     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-                    const std::string cmdline = slurp(std::string("/proc/") + e->d_name + "/cmdline");
+                    const std::string dir = std::string("/proc/") + e->d_name;
+                    const std::string cmdline = slurp(dir + "/cmdline");
                     if (cmdline.find(secret_) != std::string::npos) {
                         std::lock_guard<std::mutex> lock(m_);
                         seen_.push_back(cmdline);
+                    }
+                    if (slurp(dir + "/environ").find(planted_) != std::string::npos) {
+                        const long euid = effectiveUid(dir);
+                        if (euid >= 0 && euid != long(user_)) {
+                            std::lock_guard<std::mutex> lock(m_);
+                            std::string words = cmdline;
+                            std::replace(words.begin(), words.end(), '\0', ' ');
+                            reached_.push_back("uid " + std::to_string(euid) + ": " + words);
+                        }
                     }
                 }
                 ::closedir(d);
@@ -102,10 +134,13 @@ private:
         }
     }
     std::string secret_;
+    std::string planted_;
+    uid_t user_;
     std::atomic<bool> stop_{false};
     std::atomic<int> scans_{0};
     std::mutex m_;
     std::vector<std::string> seen_;
+    std::vector<std::string> reached_;
     std::thread thread_;
 };
 
@@ -253,6 +288,11 @@ TEST(AuthorizeAppSide, ChecksAndRunsAsTheUnprivilegedUser) {
         std::cout << "RESULT sudo=" << a->DoSudo(renice, 10) << std::endl;
         std::cout << "RESULT leftAfterSudo=" << processesOf(admin) << std::endl;
         std::cout << "RESULT niceAfter=" << niceText(threadNices(pid)) << std::endl;
+        // A command that fails as root fails the run: a process that is gone.
+        const pid_t gone = ::fork();
+        if (gone == 0) ::_exit(0);
+        ::waitpid(gone, nullptr, 0);
+        std::cout << "RESULT sudoFailing=" << a->DoSudo("/bin/kill -CONT " + std::to_string(gone), 10) << std::endl;
         std::cout << "TRANSCRIPT " << a->RawData << a->TalkToMe << AuthorizeTestAccess::SudoResult(*a) << std::endl;
         a->DeAuthorize();
         a->Close();
@@ -308,10 +348,11 @@ TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
     ASSERT_EQ(::pipe(in), 0);
     ASSERT_EQ(::pipe(out), 0);
     std::string output;
-    std::vector<std::string> seen;
+    std::vector<std::string> seen, reached;
     int scans = 0;
+    const std::string planted = "VELLORAN_PLANTED=" + std::to_string(::getpid()) + "-user-only";
     {
-        CommandLineWatch watch(accounts.adminPassword);
+        CommandLineWatch watch(accounts.adminPassword, planted, uid);
         const std::string homeEnv = "HOME=" + home;
         const std::string userEnv = "USER=" + accounts.app;
         const std::string pathEnv = "PATH=" + home + "/bin:/usr/bin:/bin";
@@ -332,7 +373,8 @@ TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
             if (::chdir(home.c_str()) != 0) ::_exit(91);
             const char* argv[] = {self.c_str(), "--gtest_filter=AuthorizeAppSide.*", nullptr};
             const char* envp[] = {homeEnv.c_str(), userEnv.c_str(), pathEnv.c_str(), promptEnv.c_str(),
-                                  bashEnv.c_str(), envEnv.c_str(), "VELLORAN_AUTH_APP_SIDE=1", nullptr};
+                                  bashEnv.c_str(), envEnv.c_str(), planted.c_str(), "VELLORAN_AUTH_APP_SIDE=1",
+                                  nullptr};
             ::execve(self.c_str(), const_cast<char**>(argv), const_cast<char**>(envp));
             ::_exit(92);
         }
@@ -349,6 +391,7 @@ TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
         seen = watch.seen();
+        reached = watch.reached();
         scans = watch.scans();
     }
 
@@ -361,6 +404,7 @@ TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
     EXPECT_EQ(r["niceAfterWrong"], "10,10,10,10") << output;
     EXPECT_EQ(r["sudo"], "1") << output;
     EXPECT_EQ(r["niceAfter"], "0,0,0,0") << output;
+    EXPECT_EQ(r["sudoFailing"], "0") << output;
     EXPECT_NE(output.find("TRANSCRIPT "), std::string::npos) << output;
 
     // The administrator's session took nothing from the user, ran none of
@@ -368,6 +412,7 @@ TEST(AuthorizeLinux, AdministratorCheckAndPrivilegedRunForReal) {
     std::vector<std::string> marked;
     for (const auto& e : fs::directory_iterator(marks)) marked.push_back(e.path().filename().string());
     EXPECT_TRUE(marked.empty()) << marked.front();
+    EXPECT_TRUE(reached.empty()) << "the user's environment reached " << reached.front();
     EXPECT_EQ(slurp(history), historyBefore);
     EXPECT_EQ(fs::last_write_time(history), historyTime);
     EXPECT_EQ(r["leftAfterCheck"], "0") << output;

@@ -195,6 +195,22 @@ TEST(FileKeychain, AFileThatCannotBeReadHoldsNoItemsAndIsKeptAsideAtTheNextSave)
     }
 }
 
+TEST(FileKeychain, AFileOfOneMebibyteIsReadAndOneByteMoreIsNot) {
+    for (const size_t size : {size_t(1) << 20, (size_t(1) << 20) + 1}) {
+        SCOPED_TRACE(size);
+        TempDir tmp;
+        FileKeychain keychain(tmp.path);
+        keychain.addGenericPassword(*keychain.defaultKeychain(), "Velloran", "a", "b");
+        // Blank lines after the item, as many as make the size.
+        const std::string item = slurp(keychain.filePath());
+        std::ofstream(keychain.filePath(), std::ios::trunc) << item << std::string(size - item.size(), '\n');
+        ASSERT_EQ(fs::file_size(keychain.filePath()), size);
+        std::string pw;
+        EXPECT_EQ(keychain.findGenericPassword(*keychain.defaultKeychain(), "Velloran", "a", pw).has_value(),
+                  size == size_t(1) << 20);
+    }
+}
+
 TEST(LinuxKeychain, WithoutASessionBusTheFileStoreServes) {
     TempDir tmp;
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -260,23 +276,38 @@ TEST(SecretServiceInner, StoresFindsAndDeletesInTheDefaultCollection) {
 TEST(SecretService, AGnomeKeyringInItsOwnSessionServesTheKeychain) {
     TempDir tmp;
     const std::string self = fs::read_symlink("/proc/self/exe");
+    // A bus of the test's own: its socket, its service folders (under the
+    // temporary home) and its keyring there, nothing of the account's home
+    // read or written, and no address another copy of the suite could reach.
+    std::ofstream(tmp.path + "/bus.conf")
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig><type>session</type><listen>unix:dir="
+        << tmp.path
+        << "</listen><auth>EXTERNAL</auth><standard_session_servicedirs/>"
+           "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
     // gnome-keyring makes a login keyring unlocked with the password it reads;
-    // that keyring is the default collection.
+    // that keyring is the default collection. The keyring and the test take
+    // a few seconds even on a loaded machine.
     const std::string script =
-        "export HOME='" + tmp.path + "' XDG_DATA_HOME='" + tmp.path + "/share' XDG_RUNTIME_DIR='" + tmp.path +
-        "' VELLORAN_KEYRING_SESSION=1; "
         "printf 'test-password' | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 97; "
         "exec '" + self + "' --gtest_filter=SecretServiceInner.* 2>&1";
-    const std::string command = "timeout 120 dbus-run-session -- sh -c \"" + script + "\" 2>&1";
+    const std::string command = "env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME='" + tmp.path +
+                                "' XDG_DATA_HOME='" + tmp.path + "/share' XDG_CONFIG_HOME='" + tmp.path +
+                                "/config' XDG_CACHE_HOME='" + tmp.path + "/cache' XDG_RUNTIME_DIR='" + tmp.path +
+                                "' VELLORAN_KEYRING_SESSION=1 timeout 30 dbus-run-session --config-file='" + tmp.path +
+                                "/bus.conf' -- sh -c \"" + script + "\" 2>&1";
     FILE* p = ::popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
     char buf[4096];
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
     const int status = ::pclose(p);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFEXITED(status) && WEXITSTATUS(status) == 124 ? "timed out after 30 s; " : "") << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(tmp.path + "/share/keyrings")) << "the keyring was not made in the test's own home";
 }
 
 TEST(FileKeychain, EachItemIsFoundAndRemovedApartFromItsNeighbours) {

@@ -25,7 +25,9 @@
 #include "platform/qt/QtUi.h"
 #include "prefs/PreferencesItem.h"
 #include "tests/helpers/AuthorizeTestAccess.h"
+#include "tests/helpers/priority.h"
 #include "tests/helpers/reported_version.h"
+#include "tests/helpers/skip_or_fail.h"
 #include "tests/helpers/xvfb.h"
 #include "tests/qt_wm/QtWmFixture.h"
 
@@ -122,6 +124,7 @@ protected:
         return false;
     }
 
+    testhelp::NormalPriority priority_; // the clients, and this program, at nice 0
     std::string config_;
     fw::Services previous_;
     std::shared_ptr<fw::linux_backend::LinuxDesktop> desktop_;
@@ -132,6 +135,7 @@ protected:
 } // namespace
 
 TEST_F(MonitorDesktop, TheConfiguredClientIsStoppedWhenLeftAndResumedWithinATickAndClientsLeftAreLowered) {
+    if (!priority_.ok()) VELLORAN_SKIP_OR_FAIL("runs above nice 0 without the right to lower it");
     const pid_t sleeper = client("Sleeper", 2);
     const pid_t worker = client("Worker", 1);
     ASSERT_GT(sleeper, 0);

@@ -447,6 +447,36 @@ TEST(CFData, BytesCopiedInAndOut) {
     EXPECT_TRUE(none.IsNULL());
 }
 
+TEST(CFData, MutableRangesMayReachTheEndAndNoFurther) {
+    // Each changes the range of "12345": replaced by "XY", or deleted.
+    struct Case {
+        int32_t location, length;
+        const char* replaced; // nullptr: out of range
+        const char* deleted;
+    };
+    const Case cases[] = {
+        {0, 5, "XY", ""},        {3, 2, "123XY", "123"}, {4, 1, "1234XY", "1234"},
+        {5, 0, "12345XY", "12345"}, {4, 2, nullptr, nullptr}, {6, 0, nullptr, nullptr},
+        {-1, 1, nullptr, nullptr},  {0, 6, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "range " << c.location << "+" << c.length);
+        CFMutableData r, d;
+        r.Append("12345");
+        d.Append("12345");
+        if (!c.replaced) {
+            EXPECT_THROW(r.Replace(c.location, c.length, "XY", 2), fw::OutOfBoundsException);
+            EXPECT_THROW(d.Delete(c.location, c.length), fw::OutOfBoundsException);
+            EXPECT_EQ(r.Data()->StringValue(0, 5), "12345");
+            continue;
+        }
+        EXPECT_NO_THROW(r.Replace(c.location, c.length, "XY", 2));
+        EXPECT_NO_THROW(d.Delete(c.location, c.length));
+        EXPECT_EQ(r.Data()->StringValue(0, r.Data()->Size()), c.replaced);
+        EXPECT_EQ(d.Data()->StringValue(0, d.Data()->Size()), c.deleted);
+    }
+}
+
 TEST(CFDate, ConvertsWithTheFrameworkDate) {
     auto epoch = std::make_shared<Date>();
     epoch->setTotalSeconds(3061152000.0);

@@ -230,7 +230,14 @@ TEST_F(Engine, BreathesOnThe36thTickOrThe21stWhileHiding) {
         start();
         tick(c.breathTick - 1);
         EXPECT_TRUE(commands().empty());
+        // Every walk over the processes comes before the first resume: a walk
+        // in between lets the configured applications run on for its length.
+        std::vector<size_t> commandsAtStep;
+        world.desktop->onCursorStep = [&](int) { commandsAtStep.push_back(world.shell->commands.size()); };
         tick();
+        world.desktop->onCursorStep = nullptr;
+        ASSERT_FALSE(commandsAtStep.empty());
+        for (size_t n : commandsAtStep) EXPECT_EQ(n, 0u) << "a walk after " << n << " commands";
         Strings expected{"/bin/kill -CONT " + pid(own), "/bin/kill -CONT " + pid(velloran),
                          "/bin/kill -CONT " + pid(mail)};
         if (c.suspendsAgain) {

@@ -191,11 +191,14 @@ TEST(FolderItem, ReplaceContentsRemovesTheTemporariesOfDeadWritersOnly) {
     const std::string gone = ".f.tmp.9999999.00001234";  // beyond any pid
     const std::string unnamed = ".f.tmp.x";  // no writer's pid: only age removes it
     const std::string oldUnnamed = ".f.tmp.y";
+    // Ten minutes is the most a write could take: one a minute younger stays.
+    const std::string nineMinutes = ".f.tmp.z", elevenMinutes = ".f.tmp.w";
     const std::string otherFiles = ".g.tmp.9999999.00001234";
     // The temporary files of "f.tmp.5" and "f.tmp", written now.
     const std::string longerName = ".f.tmp.5.tmp.9999999.00001234";
     const std::string longerName2 = ".f.tmp.tmp.9999999.00001234";
-    for (const auto& n : {live, oldLive, gone, unnamed, oldUnnamed, otherFiles, longerName, longerName2}) {
+    for (const auto& n : {live, oldLive, gone, unnamed, oldUnnamed, nineMinutes, elevenMinutes, otherFiles, longerName,
+                          longerName2}) {
         const int fd = open((dir + n).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
         close(fd);
@@ -203,11 +206,14 @@ TEST(FolderItem, ReplaceContentsRemovesTheTemporariesOfDeadWritersOnly) {
     // No write takes an hour: its writer's pid went to another process since.
     for (const auto& n : {oldLive, oldUnnamed})
         std::filesystem::last_write_time(dir + n, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    for (const auto& [n, age] : {std::pair{nineMinutes, 9}, std::pair{elevenMinutes, 11}})
+        std::filesystem::last_write_time(dir + n,
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::minutes(age));
     FolderItem(dir + "f").ReplaceContents("x");
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename());
     std::sort(left.begin(), left.end());
-    std::vector<std::string> kept{live, unnamed, otherFiles, longerName, longerName2, "f"};
+    std::vector<std::string> kept{live, unnamed, nineMinutes, otherFiles, longerName, longerName2, "f"};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(left, kept);
 }

@@ -50,6 +50,7 @@ TEST(SignalCommands, OnlyAPlainStopOrContinueOfOnePidIsRecognised) {
         {"/bin/kill -STOP 4242", SIGSTOP, 4242},
         {"kill -CONT 7", SIGCONT, 7},
         {"/bin/kill -CONT 4194304", SIGCONT, 4194304},
+        {"/bin/kill -STOP 999999999", SIGSTOP, 999999999}, // nine digits: the most a pid is given
         {"/bin/kill -STOP 042", 0, 0},
         {"/bin/kill -STOP 42; /bin/kill -CONT 42", 0, 0},
         {"/bin/kill -STOP 42 43", 0, 0},

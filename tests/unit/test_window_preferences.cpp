@@ -286,7 +286,7 @@ TEST_F(PreferencesTest, ClosingSettlesTheNiceValueAndSavesEverything) {
         const char* typed;
         const char* stored;
     };
-    const Case cases[] = {{"25", "20"}, {"20", "20"}, {"0", "0"},   {"7", "7"},   {"007", "007"},
+    const Case cases[] = {{"25", "20"}, {"21", "20"}, {"20", "20"}, {"0", "0"},   {"7", "7"},   {"007", "007"},
                           {"", ""},     {"1a5", "15"}, {"abc", ""}, {"99999999999999999999", "20"}, {"-3", "3"}};
     for (const auto& c : cases) {
         app->suspendedApps = "Mail<|>";
