@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -236,4 +237,21 @@ std::vector<std::string> allowedActionsOf(unsigned long window) {
             XFree(name);
         }
     return out;
+}
+
+bool listedByWindowManager(unsigned long window) {
+    Display* d = display();
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool listed = false;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 4096, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        auto* windows = reinterpret_cast<unsigned long*>(data);
+        listed = std::find(windows, windows + count, window) != windows + count;
+    }
+    if (data) XFree(data);
+    return listed;
 }
