@@ -163,21 +163,21 @@ void QtUi::runModal(Window& window) {
         if (top->isVisible()) raiseWindow(top);
     }
     // A window the model shows that the window manager lost (it dropped the
-    // map) would leave the user before an empty screen for good: map it again.
+    // map) would leave the user before an empty screen for good: ask for the
+    // map again (no unmap first: a slow manager may still hold the first).
     QTimer watch;
     int unseenMs = 0;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!top || !top->isVisible() || !window.Visible() || window.isClosed() ||
-            managedOnScreen(top->internalWinId())) {
+            !lostByWindowManager(top->internalWinId())) {
             unseenMs = 0;
             return;
         }
         unseenMs += kModalWatchMs;
         if (unseenMs < kModalLostMs) return;
         unseenMs = 0;
-        consoleLine("The window \"" + window.Title() + "\" was not on screen: it is shown again");
-        showAgain(top);
-        raiseWindow(top);
+        consoleLine("The window \"" + window.Title() + "\" was not on screen: it is mapped again");
+        askToMap(top->internalWinId());
     });
     watch.start(kModalWatchMs);
     while (window.Visible() && !window.isClosed()) loop.exec();

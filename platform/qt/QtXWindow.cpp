@@ -44,7 +44,6 @@ uint32_t wmState(xcb_connection_t* c, xcb_window_t w) {
 
 struct Seen {
     bool exists = false;
-    bool viewable = false;
     bool unmapped = true;
     bool childOfRoot = true;
     uint32_t state = WithdrawnState;
@@ -57,7 +56,6 @@ Seen look(xcb_connection_t* c, xcb_window_t w) {
     const uint32_t state = wmState(c, w);
     if (auto* a = xcb_get_window_attributes_reply(c, attributes, nullptr)) {
         s.exists = true;
-        s.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
         s.unmapped = a->map_state == XCB_MAP_STATE_UNMAPPED;
         std::free(a);
     }
@@ -71,11 +69,18 @@ Seen look(xcb_connection_t* c, xcb_window_t w) {
 
 } // namespace
 
-bool managedOnScreen(WId window) {
+bool lostByWindowManager(WId window) {
     xcb_connection_t* c = connection();
-    if (!c || !window) return true;
+    if (!c || !window) return false;
     const Seen s = look(c, xcb_window_t(window));
-    return !s.exists || s.viewable || s.state == IconicState;
+    return s.exists && s.unmapped && s.state != NormalState && s.state != IconicState;
+}
+
+void askToMap(WId window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return;
+    xcb_map_window(c, xcb_window_t(window));
+    xcb_flush(c);
 }
 
 bool waitUntilWithdrawn(WId window, int limitMs) {

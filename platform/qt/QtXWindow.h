@@ -12,9 +12,13 @@ namespace fw::qt_backend {
 // that never comes back.
 constexpr int kWithdrawalLimitMs = 2000;
 
-// Whether the window manager holds the X window as shown: mapped and
-// viewable, or kept iconic. True when there is no such window.
-bool managedOnScreen(WId window);
+// Whether the X window is unmapped and no window manager holds it (neither
+// Normal nor Iconic): shown by its program but nowhere on the screen. A
+// window merely hidden with its frame (another desktop) is not lost.
+bool lostByWindowManager(WId window);
+// Asks again that the X window be mapped: a fresh map request to the window
+// manager, with no unmap before it.
+void askToMap(WId window);
 // Waits, at most limitMs, until the window manager has finished withdrawing
 // the X window after a hide: unmapped, a child of the root again and no
 // longer in the Normal or Iconic WM_STATE. Whether it was seen withdrawn.
