@@ -170,7 +170,9 @@ TEST_F(NothingLeftStopped, VelloranKilledInTheMiddleOfABulkOperationLeavesNothin
         ASSERT_TRUE(app) << round << ": " << startFailure;
         if (resume) {
             ASSERT_TRUE(command(*app, XK_u));
-            ASSERT_TRUE(testhelp::waitUntil([&] { return stopped(sleeper); }, 10s)) << round;
+            ASSERT_TRUE(testhelp::waitUntil([&] { return stopped(sleeper); }, 10s))
+                << round << ": Suspend Apps did not stop Sleeper; Velloran's windows:\n"
+                << x->describeWindowsOf(app->pid());
         }
         const int after = std::uniform_int_distribution<int>(0, 800)(rng);
         ASSERT_TRUE(command(*app, resume ? XK_r : XK_u));

@@ -116,8 +116,12 @@ public:
             c.title = text(w, "_NET_WM_NAME");
             for (unsigned long type : cardinals(w, "_NET_WM_WINDOW_TYPE", XA_ATOM))
                 if (type == XInternAtom(d_, "_NET_WM_WINDOW_TYPE_DIALOG", False)) c.dialog = true;
+            // The window may be gone since the list was read.
             XWindowAttributes a{};
+            XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
             c.mapped = XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
+            XSync(d_, False);
+            XSetErrorHandler(previous);
             out.push_back(c);
         }
         return out;

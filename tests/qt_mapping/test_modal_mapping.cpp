@@ -2,9 +2,7 @@
 // withdrawn and mapped again before the window manager finished the
 // withdrawal (a manager may then drop the map and the user sees nothing);
 // and a modal window the manager lost is mapped again.
-//
-// The simulated shell first: Qt defines "forever" as a macro.
-#include "platform/sim/SimShell.h"
+#include "tests/qt_wm/SimulatedAdministrator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,12 +13,8 @@
 #include "authorize/Authorize.h"
 #include "platform/MsgBox.h"
 #include "platform/PushButton.h"
-#include "platform/Services.h"
 #include "platform/Window.h"
 #include "platform/qt/QtUi.h"
-#include "platform/sim/SimDesktop.h"
-#include "platform/sim/SimKeychain.h"
-#include "platform/sim/SimSystem.h"
 #include "tests/qt_mapping/RecordingWm.h"
 #include "tests/qt_wm/QtWmFixture.h"
 #include "windows/OptionDialog.h"
@@ -41,20 +35,7 @@ protected:
 
 class ModalMapping : public QtWmFixture {
 protected:
-    std::shared_ptr<fw::sim::SimShell> shell = std::make_shared<fw::sim::SimShell>();
-    std::shared_ptr<fw::sim::SimSystem> system = std::make_shared<fw::sim::SimSystem>();
-
-    ModalMapping() {
-        // Real windows; what the authorisation window asks of the system simulated.
-        auto& s = fw::services();
-        s.shell = shell;
-        s.system = system;
-        s.desktop = std::make_shared<fw::sim::SimDesktop>();
-        s.keychain = std::make_shared<fw::sim::SimKeychain>();
-        shell->onMatch([](const std::string& l) { return l == "/usr/bin/id"; })
-            .output("uid=501(admin) gid=20(staff) groups=20(staff),80(admin)\n");
-        shell->onMatch([](const std::string& l) { return l == "/usr/bin/whoami"; }).output("admin\n");
-    }
+    std::shared_ptr<fw::sim::SimSystem> system = simulateAdministratorsSystem();
 
     struct Seen {
         unsigned long window = 0;

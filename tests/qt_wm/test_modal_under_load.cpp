@@ -1,9 +1,7 @@
 // Modal windows under openbox beside a CPU burner on every core: shown and
 // answered again and again, each reaches the window manager's client list
 // within 2 s every time.
-//
-// The simulated shell first: Qt defines "forever" as a macro.
-#include "platform/sim/SimShell.h"
+#include "tests/qt_wm/SimulatedAdministrator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,10 +12,6 @@
 
 #include "authorize/Authorize.h"
 #include "platform/MsgBox.h"
-#include "platform/Services.h"
-#include "platform/sim/SimDesktop.h"
-#include "platform/sim/SimKeychain.h"
-#include "platform/sim/SimSystem.h"
 #include "tests/helpers/burners.h"
 #include "tests/qt_wm/QtWmFixture.h"
 #include "tests/qt_wm/XTestDisplay.h"
@@ -27,18 +21,7 @@ namespace {
 
 class ModalUnderLoad : public QtWmFixture {
 protected:
-    ModalUnderLoad() {
-        // Real windows; what the authorisation window asks of the system simulated.
-        auto& s = fw::services();
-        auto shell = std::make_shared<fw::sim::SimShell>();
-        s.shell = shell;
-        s.system = std::make_shared<fw::sim::SimSystem>();
-        s.desktop = std::make_shared<fw::sim::SimDesktop>();
-        s.keychain = std::make_shared<fw::sim::SimKeychain>();
-        shell->onMatch([](const std::string& l) { return l == "/usr/bin/id"; })
-            .output("uid=501(admin) gid=20(staff) groups=20(staff),80(admin)\n");
-        shell->onMatch([](const std::string& l) { return l == "/usr/bin/whoami"; }).output("admin\n");
-    }
+    ModalUnderLoad() { simulateAdministratorsSystem(); }
 };
 
 TEST_F(ModalUnderLoad, TwoHundredModalWindowsBesideABurnerOnEveryCoreAreEachListedWithinTwoSeconds) {
