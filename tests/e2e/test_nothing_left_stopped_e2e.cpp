@@ -57,6 +57,8 @@ protected:
         session.reset();
     }
 
+    // What a start needs, on a loaded machine too.
+    static constexpr std::chrono::seconds kStartLimit{20};
     // Velloran started, its questions answered, its main window up and an
     // engine running; else null, and startFailure says what was missing and
     // which of Velloran's windows the display holds.
@@ -65,8 +67,8 @@ protected:
         startFailure.clear();
         if (app->pid() <= 0) {
             startFailure = "Velloran could not be started";
-        } else if (!app->answerStartUpQuestions(*x, true, 20s)) {
-            startFailure = "Velloran's main window did not come up within 20 s";
+        } else if (!app->answerStartUpQuestions(*x, true, kStartLimit)) {
+            startFailure = "Velloran's main window did not come up within " + std::to_string(kStartLimit.count()) + " s";
         } else if (!testhelp::waitUntil([] { return !engines().empty(); }, 10s)) {
             startFailure = "no engine within 10 s of Velloran's main window";
         } else {
