@@ -2,7 +2,7 @@
 // withdrawn and mapped again before the window manager finished the
 // withdrawal (a manager may then drop the map and the user sees nothing);
 // and a modal window the manager lost is mapped again.
-#include "tests/qt_wm/SimulatedAdministrator.h"
+#include "tests/qt_wm/ProductModals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,7 +11,6 @@
 #include <functional>
 
 #include "authorize/Authorize.h"
-#include "platform/MsgBox.h"
 #include "platform/PushButton.h"
 #include "platform/Window.h"
 #include "platform/qt/QtUi.h"
@@ -86,20 +85,7 @@ protected:
 };
 
 TEST_F(ModalMapping, EachModalWindowIsMappedOnceAndNeverMappedAgainInABurst) {
-    Authorize::Instance()->SetTimeOut(0);
-    struct Case {
-        const char* name;
-        std::function<void()> show;
-        Qt::Key answer;
-    };
-    const Case cases[] = {
-        {"the authorisation window", [] { EXPECT_FALSE(Authorize::Instance()->SetSudo("/usr/bin/renice 0 42")); },
-         Qt::Key_Escape},
-        {"a question", [] { EXPECT_EQ(OptionDialog::Instance()->Ask("Go on?", "", "D:OK|C:Cancel", "", false), "Cancel"); },
-         Qt::Key_Escape},
-        {"a notice", [] { fw::MsgBox("Noticed."); }, Qt::Key_Return},
-    };
-    for (const Case& c : cases) {
+    for (const ProductModal& c : productModals()) {
         const Seen seen = showAndAnswer(c.show, [&](QWidget* top) { press(top, c.answer); });
         ASSERT_NE(seen.window, 0ul) << c.name << ": no modal window came";
         EXPECT_TRUE(seen.mapped) << c.name << ": never mapped; the manager saw: " << seen.whileUp.events;
@@ -125,7 +111,9 @@ TEST_F(ModalMapping, TheAuthorisationWindowAskedForTwiceInARowIsMappedAgainOnlyO
 TEST_F(ModalMapping, APlainWindowShownModallyIsMappedAgainOnlyOnceTheWithdrawalIsDone) {
     // Shown plain, then modal: the one case that must map the window anew.
     auto w = fw::Window::create<Plain>();
-    ASSERT_TRUE(waitFor([&] { return recordingWm->of(fw::qt_backend::widgetOf(*w)->winId()).mapped; }, 10000));
+    QWidget* top = fw::qt_backend::widgetOf(*w);
+    // Mapped by the manager, and the server done with that map (exposed).
+    ASSERT_TRUE(waitFor([&] { return recordingWm->of(top->winId()).mapped && top->windowHandle()->isExposed(); }, 10000));
     const Seen seen = showAndAnswer([&] { w->ShowModal(); }, [&](QWidget*) { w->Hide(); });
     EXPECT_TRUE(seen.mapped) << seen.whileUp.events;
     EXPECT_EQ(seen.whileUp.events, "map withdraw map ");

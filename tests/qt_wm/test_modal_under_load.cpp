@@ -1,7 +1,7 @@
 // Modal windows under openbox beside a CPU burner on every core: shown and
 // answered again and again, each reaches the window manager's client list
 // within 2 s every time.
-#include "tests/qt_wm/SimulatedAdministrator.h"
+#include "tests/qt_wm/ProductModals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,12 +10,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "authorize/Authorize.h"
-#include "platform/MsgBox.h"
 #include "tests/helpers/burners.h"
 #include "tests/qt_wm/QtWmFixture.h"
 #include "tests/qt_wm/XTestDisplay.h"
-#include "windows/OptionDialog.h"
 
 namespace {
 
@@ -25,25 +22,14 @@ protected:
 };
 
 TEST_F(ModalUnderLoad, TwoHundredModalWindowsBesideABurnerOnEveryCoreAreEachListedWithinTwoSeconds) {
-    Authorize::Instance()->SetTimeOut(0);
-    struct Kind {
-        const char* name;
-        std::function<void()> show;
-        Qt::Key answer;
-    };
-    const Kind kinds[] = {
-        {"the authorisation window", [] { Authorize::Instance()->SetSudo("/usr/bin/renice 0 42"); }, Qt::Key_Escape},
-        {"a question", [] { OptionDialog::Instance()->Ask("Go on?", "", "D:OK|C:Cancel", "Question", false); },
-         Qt::Key_Escape},
-        {"a notice", [] { fw::MsgBox("Noticed."); }, Qt::Key_Return},
-    };
+    const auto kinds = productModals();
     testhelp::Burners burners(0);
     const int shows = 200;
     int listed = 0;
     qint64 slowest = 0;
     std::string late;
     for (int i = 0; i < shows; ++i) {
-        const Kind& kind = kinds[i % 3];
+        const ProductModal& kind = kinds[i % kinds.size()];
         QElapsedTimer since;
         bool answered = false;
         QTimer poll;
