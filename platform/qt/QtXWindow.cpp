@@ -11,6 +11,16 @@ namespace fw::qt_backend {
 
 namespace {
 
+// A reply, or null; an error (the window gone meanwhile) is dropped here
+// instead of reaching Qt's event queue as a warning.
+template <class Reply, class Cookie>
+Reply* answer(xcb_connection_t* c, Reply* (*reply)(xcb_connection_t*, Cookie, xcb_generic_error_t**), Cookie cookie) {
+    xcb_generic_error_t* error = nullptr;
+    Reply* r = reply(c, cookie, &error);
+    std::free(error);
+    return r;
+}
+
 xcb_connection_t* connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
@@ -20,7 +30,7 @@ xcb_atom_t wmStateAtom(xcb_connection_t* c) {
     static xcb_atom_t atom = XCB_ATOM_NONE;
     if (atom == XCB_ATOM_NONE) {
         const char name[] = "WM_STATE";
-        if (auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr)) {
+        if (auto* r = answer(c, xcb_intern_atom_reply, xcb_intern_atom(c, 0, sizeof name - 1, name))) {
             atom = r->atom;
             std::free(r);
         }
@@ -34,7 +44,7 @@ enum { WithdrawnState = 0, NormalState = 1, IconicState = 3 };
 uint32_t wmState(xcb_connection_t* c, xcb_window_t w) {
     const xcb_atom_t atom = wmStateAtom(c);
     uint32_t state = WithdrawnState;
-    if (auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom, atom, 0, 2), nullptr)) {
+    if (auto* r = answer(c, xcb_get_property_reply, xcb_get_property(c, 0, w, atom, atom, 0, 2))) {
         if (r->format == 32 && xcb_get_property_value_length(r) >= 4)
             state = *static_cast<const uint32_t*>(xcb_get_property_value(r));
         std::free(r);
@@ -54,12 +64,12 @@ Seen look(xcb_connection_t* c, xcb_window_t w) {
     auto attributes = xcb_get_window_attributes(c, w);
     auto tree = xcb_query_tree(c, w);
     const uint32_t state = wmState(c, w);
-    if (auto* a = xcb_get_window_attributes_reply(c, attributes, nullptr)) {
+    if (auto* a = answer(c, xcb_get_window_attributes_reply, attributes)) {
         s.exists = true;
         s.unmapped = a->map_state == XCB_MAP_STATE_UNMAPPED;
         std::free(a);
     }
-    if (auto* t = xcb_query_tree_reply(c, tree, nullptr)) {
+    if (auto* t = answer(c, xcb_query_tree_reply, tree)) {
         s.childOfRoot = t->parent == t->root;
         std::free(t);
     }

@@ -14,6 +14,7 @@
 #include "platform/PushButton.h"
 #include "platform/Window.h"
 #include "platform/qt/QtUi.h"
+#include "platform/qt/QtXWindow.h"
 #include "tests/qt_mapping/RecordingWm.h"
 #include "tests/qt_wm/QtWmFixture.h"
 #include "windows/OptionDialog.h"
@@ -130,6 +131,26 @@ TEST_F(ModalMapping, AModalWindowWhoseMapTheManagerDroppedIsMappedAgainAndSaysSo
     ASSERT_EQ(system->consoleLines.size(), 1u);
     EXPECT_NE(system->consoleLines[0].find("\"Question\" was not on screen"), std::string::npos)
         << system->consoleLines[0];
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModalMapping, AWindowGoneFromTheServerCountsAsWithdrawnAtOnceAndNeverAsLost) {
+    WId gone = 0;
+    {
+        QWidget w;
+        w.show();
+        gone = w.winId();
+        ASSERT_TRUE(waitFor([&] { return recordingWm->of(gone).mapped; }));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(fw::qt_backend::waitUntilWithdrawn(gone, 5000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(fw::qt_backend::lostByWindowManager(gone));
+    EXPECT_FALSE(fw::qt_backend::lostByWindowManager(0));
 }
 
 } // namespace
