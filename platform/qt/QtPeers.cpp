@@ -19,6 +19,7 @@
 #include "platform/UiBackend.h"
 #include "platform/qt/QtControls.h"
 #include "platform/qt/QtUi.h"
+#include "platform/qt/QtXWindow.h"
 
 namespace fw::qt_backend {
 
@@ -156,9 +157,13 @@ void WindowPeer::applyFlags() {
     if (window_.MinimizeButton()) flags |= Qt::WindowMinimizeButtonHint;
     if (window_.MaximizeButton()) flags |= Qt::WindowMaximizeButtonHint;
     if (top_->windowFlags() == flags) return;
-    const bool shown = top_->isVisible();
-    top_->setWindowFlags(flags); // hides the window
-    if (shown) top_->show();
+    if (top_->isVisible()) showAgain(top_, [&] { top_->setWindowFlags(flags); });
+    else top_->setWindowFlags(flags);
+}
+
+Qt::WindowModality WindowPeer::modality() const {
+    const bool modal = window_.Frame() == Window::MovableModal || window_.Frame() == Window::ModalDialog;
+    return modal || ui_.inModalRun(window_) ? Qt::ApplicationModal : Qt::NonModal;
 }
 
 void WindowPeer::applySize() {
@@ -220,6 +225,14 @@ void WindowPeer::changed(std::string_view p) {
     } else if (p == "Visible") {
         if (window_.Visible()) {
             if (!placed_) place();
+            if (!top_->isVisible()) {
+                // Modality is taken as a window is mapped: a modal dialog is
+                // mapped modal once, never shown plain and then again as modal.
+                top_->setWindowModality(modality());
+                // Hidden a moment ago, the window may still be withdrawing:
+                // a map now could be dropped by the window manager.
+                waitUntilWithdrawn(top_->internalWinId(), kWithdrawalLimitMs);
+            }
             top_->show();
         } else {
             top_->hide();

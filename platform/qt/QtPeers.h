@@ -69,6 +69,9 @@ public:
     bool userKey(QKeyEvent* event);
     void userPress(int x, int y);
     void paintBackdrop(QWidget* on);
+    // What the window is shown with: application-modal for the modal frames
+    // and while a modal run holds the window.
+    Qt::WindowModality modality() const;
 
 private:
     void applyFlags();

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 
@@ -21,6 +22,8 @@
 #include "platform/qt/QtPeers.h"
 #include "platform/linux/Spawn.h"
 #include "platform/qt/QtStatusItem.h"
+#include "platform/qt/QtXWindow.h"
+#include "platform/Services.h"
 
 namespace fw::qt_backend {
 
@@ -147,28 +150,44 @@ bool QtUi::handleShortcut(QKeyEvent* event) {
 void QtUi::runModal(Window& window) {
     auto keep = window.shared_from_this();
     QPointer<QWidget> top = widgetOf(window);
-    if (top) {
-        // Modality is taken when a window appears: show it again as modal.
-        top->hide();
-        top->setWindowModality(Qt::ApplicationModal);
-        if (window.Visible() && !window.isClosed()) {
-            top->show();
-            raiseWindow(top);
-        }
-    }
     QEventLoop loop;
     QEventLoop* outer = modalLoops_.count(&window) ? modalLoops_[&window] : nullptr;
     modalLoops_[&window] = &loop;
+    if (top) {
+        // A modal dialog was mapped modal already. Another window shown plain
+        // must be shown anew to take modality: withdrawn first, and mapped
+        // again only once the window manager let go of it.
+        if (!top->isVisible()) top->setWindowModality(Qt::ApplicationModal);
+        else if (!top->isModal()) showAgain(top, [&] { top->setWindowModality(Qt::ApplicationModal); });
+        if (!top->isVisible() && window.Visible() && !window.isClosed()) top->show();
+        if (top->isVisible()) raiseWindow(top);
+    }
+    // A window the model shows that the window manager lost (it dropped the
+    // map) would leave the user before an empty screen for good: ask for the
+    // map again (no unmap first: a slow manager may still hold the first).
+    QTimer watch;
+    int unseenMs = 0;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!top || !top->isVisible() || !window.Visible() || window.isClosed() ||
+            !lostByWindowManager(top->internalWinId())) {
+            unseenMs = 0;
+            return;
+        }
+        unseenMs += kModalWatchMs;
+        if (unseenMs < kModalLostMs) return;
+        unseenMs = 0;
+        consoleLine("The window \"" + window.Title() + "\" was not on screen: it is mapped again");
+        askToMap(top->internalWinId());
+    });
+    watch.start(kModalWatchMs);
     while (window.Visible() && !window.isClosed()) loop.exec();
     if (outer) modalLoops_[&window] = outer;
     else modalLoops_.erase(&window);
-    if (top) {
-        const bool shown = top->isVisible();
-        if (shown) top->hide();
-        top->setWindowModality(Qt::NonModal);
-        if (shown) top->show();
-    }
+    // The window is hidden or closed by now; the next show gives it the
+    // modality it then needs (no burst of unmap and map here).
 }
+
+bool QtUi::inModalRun(const Window& window) const { return modalLoops_.count(const_cast<Window*>(&window)) > 0; }
 
 void QtUi::modalStateChanged(Window& window) {
     auto it = modalLoops_.find(&window);

@@ -54,11 +54,18 @@ public:
     void windowPeerGone(WindowPeer* peer);
     // The window's visibility changed: a modal loop for it may end.
     void modalStateChanged(Window& window);
+    // Whether a modal loop runs for the window.
+    bool inModalRun(const Window& window) const;
     // Puts the installed menu bar's menus into a window's bar.
     void populate(QMenuBar* bar);
     // A command key combination: runs the menu item bound to it. True when an
     // item carries that shortcut.
     bool handleShortcut(QKeyEvent* event);
+
+    // How often a modal loop looks whether its window is on screen, and how
+    // long it may be missing before it is mapped again.
+    static constexpr int kModalWatchMs = 500;
+    static constexpr int kModalLostMs = 3000;
 
 private:
     // Context of the application-wide signal connections.

@@ -57,15 +57,25 @@ protected:
         session.reset();
     }
 
+    // What a start needs, on a loaded machine too.
+    static constexpr std::chrono::seconds kStartLimit{20};
     // Velloran started, its questions answered, its main window up and an
-    // engine running. The keychain's look-up at start may wait for a session
-    // bus that an earlier display took with it: a generous limit.
+    // engine running; else null, and startFailure says what was missing and
+    // which of Velloran's windows the display holds.
     std::unique_ptr<testhelp::VelloranProcess> startVelloran() {
         auto app = std::make_unique<testhelp::VelloranProcess>(session->display());
-        if (app->pid() <= 0 || !app->answerStartUpQuestions(*x, true, 90s) ||
-            !testhelp::waitUntil([] { return !engines().empty(); }, 10s))
-            return nullptr;
-        return app;
+        startFailure.clear();
+        if (app->pid() <= 0) {
+            startFailure = "Velloran could not be started";
+        } else if (!app->answerStartUpQuestions(*x, true, kStartLimit)) {
+            startFailure = "Velloran's main window did not come up within " + std::to_string(kStartLimit.count()) + " s";
+        } else if (!testhelp::waitUntil([] { return !engines().empty(); }, 10s)) {
+            startFailure = "no engine within 10 s of Velloran's main window";
+        } else {
+            return app;
+        }
+        if (app->pid() > 0) startFailure += "; its windows:\n" + x->describeWindowsOf(app->pid());
+        return nullptr;
     }
 
     // Asks the window manager to bring pid's window to the front until pred
@@ -115,6 +125,7 @@ protected:
     std::unique_ptr<testhelp::DesktopSession> session;
     std::unique_ptr<testhelp::XView> x;
     pid_t sleeper = -1, other = -1;
+    std::string startFailure;
 };
 
 } // namespace
@@ -125,7 +136,7 @@ TEST_F(NothingLeftStopped, AKilledEngineIsReplacedAndWhatItStoppedRunsAgain) {
     ASSERT_TRUE(startSession());
     std::mt19937 rng(seedOfRun());
     auto app = startVelloran();
-    ASSERT_TRUE(app) << "Velloran did not come up with an engine";
+    ASSERT_TRUE(app) << startFailure;
     for (int round = 0; round < 3; ++round) {
         // Left by the user: the engine stops it.
         ASSERT_TRUE(leaveSleeper()) << round << ": Sleeper was not stopped";
@@ -158,10 +169,12 @@ TEST_F(NothingLeftStopped, VelloranKilledInTheMiddleOfABulkOperationLeavesNothin
     for (int round = 0; round < 6; ++round) {
         const bool resume = round % 2 == 1;
         auto app = startVelloran();
-        ASSERT_TRUE(app) << round << ": Velloran did not come up with an engine";
+        ASSERT_TRUE(app) << round << ": " << startFailure;
         if (resume) {
             ASSERT_TRUE(command(*app, XK_u));
-            ASSERT_TRUE(testhelp::waitUntil([&] { return stopped(sleeper); }, 10s)) << round;
+            ASSERT_TRUE(testhelp::waitUntil([&] { return stopped(sleeper); }, 10s))
+                << round << ": Suspend Apps did not stop Sleeper; Velloran's windows:\n"
+                << x->describeWindowsOf(app->pid());
         }
         const int after = std::uniform_int_distribution<int>(0, 800)(rng);
         ASSERT_TRUE(command(*app, resume ? XK_r : XK_u));
@@ -184,7 +197,7 @@ TEST_F(NothingLeftStopped, WhenTheXServerGoesTheStoppedClientRunsAgainAndNothing
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(startSession()) << round;
         auto app = startVelloran();
-        ASSERT_TRUE(app) << round;
+        ASSERT_TRUE(app) << round << ": " << startFailure;
         // Stopped by Velloran itself (Suspend Apps), or by the engine as the
         // user left it.
         if (round == 0) {
@@ -213,7 +226,7 @@ TEST_F(NothingLeftStopped, TerminateAndHangUpOfVelloranLeaveNothingStopped) {
     int round = 0;
     for (int sig : {SIGTERM, SIGHUP, SIGTERM, SIGHUP}) {
         auto app = startVelloran();
-        ASSERT_TRUE(app) << round;
+        ASSERT_TRUE(app) << round << ": " << startFailure;
         // Velloran stops it (Suspend Apps) in the first two rounds, the
         // engine in the others.
         if (round < 2) {

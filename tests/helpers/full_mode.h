@@ -29,6 +29,7 @@
 #include "platform/linux/ProcFs.h"
 #include "tests/helpers/velloran_app.h" // before Xlib's macros
 #include "tests/helpers/accounts.h"
+#include "tests/helpers/burners.h"
 #include "tests/helpers/desktop_session.h"
 
 namespace testhelp {
@@ -45,32 +46,6 @@ struct RealShell {
     RealShell(const RealShell&) = delete;
     RealShell& operator=(const RealShell&) = delete;
     fw::Services previous;
-};
-
-// Children that spin, one per core, at a nice value; killed by their pids
-// when this goes.
-class Burners {
-public:
-    explicit Burners(int nice) {
-        const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-        for (long i = 0; i < cores; ++i) {
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::setpriority(PRIO_PROCESS, 0, nice);
-                for (;;) asm volatile("" ::: "memory");
-            }
-            if (pid > 0) pids_.push_back(pid);
-        }
-    }
-    ~Burners() {
-        for (pid_t pid : pids_) ::kill(pid, SIGKILL);
-        for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
-    }
-    Burners(const Burners&) = delete;
-    Burners& operator=(const Burners&) = delete;
-
-private:
-    std::vector<pid_t> pids_;
 };
 
 // The share of a core a process spinning at nice gets over a moment (1 on

@@ -17,7 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -114,8 +116,12 @@ public:
             c.title = text(w, "_NET_WM_NAME");
             for (unsigned long type : cardinals(w, "_NET_WM_WINDOW_TYPE", XA_ATOM))
                 if (type == XInternAtom(d_, "_NET_WM_WINDOW_TYPE_DIALOG", False)) c.dialog = true;
+            // The window may be gone since the list was read.
             XWindowAttributes a{};
+            XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
             c.mapped = XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
+            XSync(d_, False);
+            XSetErrorHandler(previous);
             out.push_back(c);
         }
         return out;
@@ -125,6 +131,43 @@ public:
         for (auto& c : clients())
             if (c.pid == pid) out.push_back(c);
         return out;
+    }
+    // Every window of pid on the display, managed or not, mapped or not: one
+    // line each with its title, class, map state, WM_STATE and whether the
+    // window manager lists it. For a failure's message.
+    std::string describeWindowsOf(long pid) {
+        const auto listed = cardinals(DefaultRootWindow(d_), "_NET_CLIENT_LIST", XA_WINDOW);
+        const Atom wmState = XInternAtom(d_, "WM_STATE", False);
+        std::string out;
+        std::vector<::Window> pending{DefaultRootWindow(d_)};
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        while (!pending.empty()) {
+            const ::Window w = pending.back();
+            pending.pop_back();
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(d_, w, &root, &parent, &children, &n)) continue;
+            pending.insert(pending.end(), children, children + n);
+            if (children) XFree(children);
+            const auto pids = cardinals(w, "_NET_WM_PID", XA_CARDINAL);
+            if (pids.empty() || long(pids[0]) != pid) continue;
+            XWindowAttributes a{};
+            const int map = XGetWindowAttributes(d_, w, &a) ? a.map_state : -1;
+            const auto state = cardinals(w, "WM_STATE", wmState);
+            std::string wmClass = text(w, "WM_CLASS");
+            std::replace(wmClass.begin(), wmClass.end(), '\0', ' ');
+            char id[32];
+            std::snprintf(id, sizeof id, "0x%lx", w);
+            out += std::string("  ") + id + " \"" + text(w, "_NET_WM_NAME") + "\" class \"" + wmClass + "\" " +
+                   (map == IsViewable ? "viewable" : map == IsUnviewable ? "unviewable" : map == IsUnmapped ? "unmapped" : "gone") +
+                   ", WM_STATE " +
+                   (state.empty() ? "none" : state[0] == 1 ? "Normal" : state[0] == 3 ? "Iconic" : state[0] == 0 ? "Withdrawn" : "?") +
+                   (parent == root ? ", child of the root" : ", framed") +
+                   (std::find(listed.begin(), listed.end(), w) != listed.end() ? ", listed" : ", not listed") + "\n";
+        }
+        XSync(d_, False);
+        XSetErrorHandler(previous);
+        return out.empty() ? "  none\n" : out;
     }
     // The process of the active window; 0 when none.
     long activePid() {

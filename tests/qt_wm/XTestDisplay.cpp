@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -142,18 +143,29 @@ std::vector<unsigned long> ancestorsOf(unsigned long window) {
     }
 }
 
-long windowPid(unsigned long window) {
+namespace {
+// A window's property of 32-bit items (at most max of them); empty when absent.
+std::vector<unsigned long> itemsOf(unsigned long window, const char* name, Atom kind, long max) {
     Display* d = display();
     Atom type;
     int format;
     unsigned long count = 0, after;
     unsigned char* data = nullptr;
-    long pid = 0;
-    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success && count == 1)
-        pid = *reinterpret_cast<long*>(data);
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(d, window, XInternAtom(d, name, False), 0, max, False, kind, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32) {
+        auto* items = reinterpret_cast<unsigned long*>(data);
+        out.assign(items, items + count);
+    }
     if (data) XFree(data);
-    return pid;
+    return out;
+}
+} // namespace
+
+long windowPid(unsigned long window) {
+    const auto pids = itemsOf(window, "_NET_WM_PID", XA_CARDINAL, 1);
+    return pids.size() == 1 ? long(pids[0]) : 0;
 }
 
 namespace {
@@ -236,4 +248,9 @@ std::vector<std::string> allowedActionsOf(unsigned long window) {
             XFree(name);
         }
     return out;
+}
+
+bool listedByWindowManager(unsigned long window) {
+    const auto listed = itemsOf(DefaultRootWindow(display()), "_NET_CLIENT_LIST", XA_WINDOW, 4096);
+    return std::find(listed.begin(), listed.end(), window) != listed.end();
 }

@@ -23,6 +23,9 @@ unsigned long trayOwner();
 std::vector<unsigned long> ancestorsOf(unsigned long window);
 // The _NET_WM_PID of a window; 0 when it carries none.
 long windowPid(unsigned long window);
+// Whether the window manager lists the window among its clients
+// (_NET_CLIENT_LIST of the root).
+bool listedByWindowManager(unsigned long window);
 // Whether the window still exists on the server.
 bool windowExists(unsigned long window);
 // The window's centre in root coordinates.
