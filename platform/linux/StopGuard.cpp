@@ -104,6 +104,20 @@ void onSignal(int sig) {
     errno = saved;
 }
 
+std::atomic<pid_t> handOverOwner{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void onHandOver(int sig, siginfo_t* info, void*) {
+    const pid_t owner = handOverOwner.load(std::memory_order_acquire);
+    if (owner > 0 && info && info->si_code == SI_USER && info->si_pid == owner) {
+        // The owner keeps them now: forgotten, not resumed, and no exit
+        // hook runs that would resume them.
+        for (auto& s : slots) s.pid.store(0, std::memory_order_release);
+        ::_exit(0);
+    }
+    onSignal(sig);
+}
+
 std::terminate_handler previousTerminate = nullptr;
 
 void onTerminate() {
@@ -174,6 +188,21 @@ void resumeGuardedStopped() {
     }
 }
 
+void setHandOverOwner(pid_t owner) { handOverOwner.store(owner > 0 ? owner : 0, std::memory_order_release); }
+
+void takeHandOverOwnerFromEnvironment() {
+    const char* text = ::getenv(kHandOverOwnerVariable);
+    if (!text) return;
+    pid_t owner = 0;
+    bool valid = *text != '\0' && *text != '0' && std::strlen(text) <= 9;
+    for (const char* c = text; valid && *c; ++c) {
+        if (*c < '0' || *c > '9') valid = false;
+        else owner = owner * 10 + (*c - '0');
+    }
+    ::unsetenv(kHandOverOwnerVariable);
+    if (valid) setHandOverOwner(owner);
+}
+
 void installStopGuard() {
     if (installed.exchange(true)) return;
     struct sigaction sa;
@@ -181,12 +210,19 @@ void installStopGuard() {
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     for (int sig : kSignals) sigaddset(&sa.sa_mask, sig);
+    sigaddset(&sa.sa_mask, kHandOverSignal);
+    struct sigaction handOver = sa;
+    handOver.sa_handler = nullptr;
+    handOver.sa_sigaction = onHandOver;
+    handOver.sa_flags = SA_SIGINFO;
     for (int sig : kSignals) {
         struct sigaction old;
         // A signal ignored when the program started (nohup) stays ignored.
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         ::sigaction(sig, &sa, nullptr);
     }
+    if (struct sigaction old; ::sigaction(kHandOverSignal, nullptr, &old) != 0 || old.sa_handler != SIG_IGN)
+        ::sigaction(kHandOverSignal, &handOver, nullptr);
     previousTerminate = std::set_terminate(onTerminate);
 }
 

@@ -4,17 +4,26 @@
 // kill -9 of the engine, kill -9 of Velloran in the middle of Suspend Apps or
 // Resume Apps (which hides and shows the client again), the X server killed,
 // SIGTERM and SIGHUP. Each prints its seed; VELLORAN_STOPPED_SEED replays one.
+// And the engine's planned replacement: a stuck engine, and a client that
+// stays stopped through it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "prefs/PrefKeys.h"
 #include "tests/helpers/e2e_processes.h"
 #include "tests/helpers/velloran_app.h"
 #include "tests/helpers/desktop_session.h"
+#include "tests/helpers/spawn.h"
 
 namespace {
 
@@ -231,5 +240,114 @@ TEST_F(NothingLeftStopped, TerminateAndHangUpOfVelloranLeaveNothingStopped) {
         EXPECT_TRUE(testhelp::waitUntil([] { return engines().empty(); }, 5s)) << round << ": an engine was left";
         for (pid_t c : {sleeper, other}) ::kill(c, SIGCONT);
         ++round;
+    }
+}
+
+// An engine that cannot act (stopped with SIGSTOP) at a planned stop: after
+// the stop's 2 s it is continued and killed, and one new engine runs in its
+// place; after that no engine is started or ended for 20 s (it held the
+// engine's name, and every engine started after it ended at once).
+TEST_F(NothingLeftStopped, AnEngineStoppedWithSigstopIsReplacedOnceThenLeftAlone) {
+    ASSERT_TRUE(startSession());
+    auto app = startVelloran();
+    ASSERT_TRUE(app) << "Velloran did not come up with an engine";
+    const auto first = engines();
+    ASSERT_EQ(first.size(), 1u);
+    ::kill(first[0], SIGSTOP);
+    ASSERT_TRUE(command(*app, XK_u)); // Suspend Apps: the engine is replaced
+    pid_t second = 0;
+    ASSERT_TRUE(testhelp::waitUntil(
+        [&] {
+            const auto now = engines();
+            second = now.size() == 1 && now[0] != first[0] ? now[0] : 0;
+            return second != 0;
+        },
+        15s))
+        << "engines now: " << engines().size();
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+        const auto now = engines();
+        ASSERT_EQ(now, std::vector<pid_t>{second}) << "an engine was started or ended again";
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_FALSE(app->exited());
+    EXPECT_TRUE(stopped(sleeper)) << "Suspend Apps left Sleeper running";
+}
+
+namespace {
+
+// A busy loop on every core at nice 0, ended with the object.
+struct CpuBurners {
+    CpuBurners() {
+        for (long i = 0, n = ::sysconf(_SC_NPROCESSORS_ONLN); i < n; ++i)
+            pids.push_back(testhelp::spawnQuiet({"/bin/sh", "-c", "while :; do :; done"}));
+    }
+    ~CpuBurners() {
+        for (pid_t pid : pids)
+            if (pid > 0) ::kill(pid, SIGKILL);
+        for (pid_t pid : pids)
+            if (pid > 0) ::waitpid(pid, nullptr, 0);
+    }
+    std::vector<pid_t> pids;
+};
+
+// Reads the client's state every 5 ms until stopped; seen: the moments it ran.
+struct RunWatch {
+    explicit RunWatch(pid_t pid)
+        : thread([this, pid] {
+              while (!done) {
+                  if (stateOf(pid) != 'T') ++seen;
+                  std::this_thread::sleep_for(5ms);
+              }
+          }) {}
+    ~RunWatch() { stop(); }
+    void stop() {
+        done = true;
+        if (thread.joinable()) thread.join();
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0};
+    std::thread thread;
+};
+
+} // namespace
+
+// Sleeper, configured, stopped and in the background: Suspend Apps twice
+// replaces the engine twice, and each hands over what it kept, so Sleeper
+// is never seen running, on a quiet machine and beside a busy loop on every
+// core. Hiding is off, so that no engine breathes (resumes everyone) during
+// the test.
+TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
+    home.writePreferences({{PrefKeys::version, "1111"},
+                           {PrefKeys::suspendedApps, "Sleeper<|>"},
+                           {PrefKeys::hideSuspendedApps, "false"},
+                           {PrefKeys::WindowMainActive, "1"}});
+    ASSERT_TRUE(startSession());
+    for (bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "beside a busy loop on every core" : "quiet");
+        auto app = startVelloran();
+        ASSERT_TRUE(app) << "Velloran did not come up with an engine";
+        ASSERT_TRUE(command(*app, XK_u));
+        ASSERT_TRUE(testhelp::waitUntil([&] { return stopped(sleeper); }, 10s));
+        std::optional<CpuBurners> burners;
+        if (busy) burners.emplace();
+        RunWatch watch(sleeper);
+        for (int i = 0; i < 2; ++i) {
+            const auto before = engines();
+            ASSERT_TRUE(command(*app, XK_u)) << i;
+            ASSERT_TRUE(testhelp::waitUntil(
+                [&] {
+                    const auto now = engines();
+                    return now.size() == 1 && now != before;
+                },
+                20s))
+                << i << ": the engine was not replaced";
+        }
+        watch.stop();
+        EXPECT_EQ(watch.seen.load(), 0) << "Sleeper was seen running";
+        burners.reset();
+        app.reset();
+        ::kill(sleeper, SIGCONT);
+        EXPECT_TRUE(testhelp::waitUntil([] { return engines().empty(); }, 5s));
     }
 }
