@@ -344,7 +344,8 @@ TEST_F(AppOps, OnlyTheEngineThisCopyLaunchedIsStoppedAndNoRestartLoopFollows) {
     WindowMain::Instance()->doResumeApps();
     EXPECT_EQ(world.system->launches[0].received, Signals{fw::LaunchedSignal::HandOver});
     EXPECT_TRUE(commands("/usr/bin/killall").empty());
-    EXPECT_TRUE(commands("/bin/kill -").size() == commands("/bin/kill -CONT").size()) << "another engine signalled";
+    for (const auto& c : commands("/bin/kill "))
+        EXPECT_EQ(c.rfind("/bin/kill -CONT ", 0), 0u) << "another engine signalled: " << c;
     EXPECT_LT(world.loop->nowMicros() - before, 100'000) << "waited for another engine";
     ASSERT_EQ(world.system->launches.size(), 2u);
 

@@ -150,13 +150,11 @@ TEST_F(StoppedGuard, AnEngineStoppedOnPurposeOrOnTheWayOutIsNotReplaced) {
     EXPECT_EQ(world.system->launches.size(), 2u);
 }
 
-// A window of the program whose close check refuses the quit.
+// A window of the program in front whose close check refuses the quit (a
+// question the user answers with Cancel), asked before the main window.
 class RefusingWindow : public fw::Window {
 public:
     bool CancelClose(bool appQuitting) override { return appQuitting; }
-
-protected:
-    void Layout() override { setVisible(false); }
 };
 
 // The engine found gone while a quit is pending, and the quit refused: the
@@ -175,8 +173,8 @@ TEST_F(StoppedGuard, AfterARefusedQuitAKilledEngineIsReplaced) {
         quitNow = false;
     };
     quitter.setMode(fw::Timer::ModeMultiple);
-    app->doLaunchVelloranEngine();
-    WindowMain::Instance()->TimerMain()->setMode(fw::Timer::ModeOff);
+    WindowMain::Instance()->TimerMain()->setMode(fw::Timer::ModeOff); // starts the engine
+    ASSERT_EQ(world.system->launches.size(), 1u);
     auto refusing = fw::Window::create<RefusingWindow>();
     world.loop->advanceMillis(3000);
 
@@ -188,6 +186,7 @@ TEST_F(StoppedGuard, AfterARefusedQuitAKilledEngineIsReplaced) {
     EXPECT_FALSE(app->quitPending());
     world.loop->advanceMillis(App::kEngineRestartMillis + App::kEngineWatchMillis);
     EXPECT_EQ(world.system->launches.size(), 2u) << "the killed engine was not replaced";
+
     quitter.setMode(fw::Timer::ModeOff);
 }
 
