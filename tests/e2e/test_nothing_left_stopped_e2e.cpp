@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -350,4 +351,51 @@ TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
         ::kill(sleeper, SIGCONT);
         EXPECT_TRUE(testhelp::waitUntil([] { return engines().empty(); }, 5s));
     }
+}
+
+// Two copies of Velloran on one display, each with an engine of its own:
+// the second is started with DISPLAY=unix:N beside :N, which reaches the same
+// X server but makes neither single-instance claim meet the other's. For
+// 30 s, with Suspend Apps twice in the first copy, the second's engine is
+// never ended and the first's is replaced only by those two: each copy stops
+// and watches only the engine it started.
+TEST_F(NothingLeftStopped, TwoCopiesOnOneDisplayKeepOneEngineEachWithoutRestarts) {
+    ASSERT_TRUE(startSession());
+    auto first = startVelloran();
+    ASSERT_TRUE(first) << "the first copy did not come up with an engine";
+    const auto before = engines();
+    ASSERT_EQ(before.size(), 1u);
+    auto second = std::make_unique<testhelp::VelloranProcess>("unix" + session->display());
+    ASSERT_GT(second->pid(), 0);
+    ASSERT_TRUE(second->answerStartUpQuestions(*x, true, 90s)) << "the second copy did not come up";
+    pid_t secondsEngine = 0;
+    ASSERT_TRUE(testhelp::waitUntil(
+        [&] {
+            const auto now = engines();
+            for (pid_t pid : now)
+                if (pid != before[0]) secondsEngine = pid;
+            return now.size() == 2 && secondsEngine != 0;
+        },
+        20s))
+        << "engines: " << engines().size();
+    std::vector<pid_t> firstsEngines{before[0]};
+    const auto start = std::chrono::steady_clock::now();
+    int suspends = 0;
+    while (std::chrono::steady_clock::now() - start < 30s) {
+        if (suspends < 2 && std::chrono::steady_clock::now() - start > (suspends == 0 ? 5s : 15s)) {
+            ASSERT_TRUE(command(*first, XK_u));
+            ++suspends;
+        }
+        const auto now = engines();
+        ASSERT_LE(now.size(), 2u);
+        ASSERT_NE(std::find(now.begin(), now.end(), secondsEngine), now.end()) << "the second copy's engine was ended";
+        for (pid_t pid : now)
+            if (std::find(firstsEngines.begin(), firstsEngines.end(), pid) == firstsEngines.end() && pid != secondsEngine)
+                firstsEngines.push_back(pid);
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(firstsEngines.size(), 3u) << "the first copy's engine: one at its start and one per Suspend Apps";
+    EXPECT_EQ(engines().size(), 2u);
+    EXPECT_FALSE(first->exited());
+    EXPECT_FALSE(second->exited());
 }
