@@ -50,6 +50,10 @@ bool EngineKeeper::waitUntil(Done done, int millis) {
 }
 
 void EngineKeeper::launch() {
+    // One engine per copy: a start that comes while one of ours still runs
+    // (a start from an event handled while a stop waited) hands that one
+    // over first, rather than leaving it unwatched beside the new one.
+    if (pid_ != 0) stop();
     app_.Pref().SetPrefString(PrefKeys::currentSuspendedApps, app_.currentSuspendedApps);
     app_.Pref().WritePrefFile();
     pid_ = fw::BundleResourceFolderMBS().Child("Parts").Child("VelloranEngine.app").Launch(true);

@@ -22,8 +22,8 @@ public:
     EngineKeeper& operator=(const EngineKeeper&) = delete;
 
     // Hands the list of suspended applications over through the preferences
-    // file, launches the engine and watches it. Raises what the hand-over
-    // or the launch raised.
+    // file, launches the engine and watches it; an engine of ours still
+    // running is stopped first. Raises what the hand-over or the launch raised.
     void launch();
     // The planned stop of the engine this copy launched (nothing when none
     // runs): this program first keeps the applications the engine may hold

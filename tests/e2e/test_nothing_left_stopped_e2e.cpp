@@ -313,11 +313,10 @@ struct RunWatch {
 
 } // namespace
 
-// Sleeper, configured, stopped and in the background: Suspend Apps twice
-// replaces the engine twice, and each hands over what it kept, so Sleeper
-// is never seen running, on a quiet machine and beside a busy loop on every
-// core. Hiding is off, so that no engine breathes (resumes everyone) during
-// the test.
+// Sleeper, configured, stopped and in the background: the preferences
+// window's close and Suspend Apps twice replace the engine three times, and each hands over what it kept, so Sleeper is never seen running,
+// on a quiet machine and beside a busy loop on every core. Hiding is off, so
+// that no engine breathes (resumes everyone) during the test.
 TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
     home.writePreferences({{PrefKeys::version, "1111"},
                            {PrefKeys::suspendedApps, "Sleeper<|>"},
@@ -333,17 +332,50 @@ TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
         std::optional<CpuBurners> burners;
         if (busy) burners.emplace();
         RunWatch watch(sleeper);
-        for (int i = 0; i < 2; ++i) {
-            const auto before = engines();
-            ASSERT_TRUE(command(*app, XK_u)) << i;
-            ASSERT_TRUE(testhelp::waitUntil(
-                [&] {
-                    const auto now = engines();
-                    return now.size() == 1 && now != before;
-                },
-                20s))
-                << i << ": the engine was not replaced";
+        // A key typed into Velloran's window until what it does shows: the
+        // window in front may still be on its way after one closed.
+        const auto typeUntil = [&](unsigned long key, const std::function<bool()>& done) {
+            for (int attempt = 0; attempt < 4; ++attempt) {
+                if (!command(*app, key)) return false;
+                if (testhelp::waitUntil(done, 5s)) return true;
+            }
+            return false;
+        };
+        const auto replacedFrom = [](const std::vector<pid_t>& before) {
+            return [before] {
+                const auto now = engines();
+                return now.size() == 1 && now != before;
+            };
+        };
+        // Preferences opened and closed: the close restarts the engine.
+        for (int i = 0; i < 1; ++i) {
+            const auto engineBefore = engines();
+            const auto windowsBefore = x->clientsOf(app->pid());
+            unsigned long prefs = 0;
+            std::string title;
+            ASSERT_TRUE(typeUntil(XK_comma, [&] {
+                for (auto& c : x->clientsOf(app->pid())) {
+                    bool old = false;
+                    for (auto& b : windowsBefore) old = old || b.window == c.window;
+                    if (!old && c.mapped) {
+                        prefs = c.window;
+                        title = c.title;
+                    }
+                }
+                return prefs != 0;
+            })) << i << ": no preferences window";
+            // Asked again while nothing happens: a request to a window still
+            // being mapped may go unheard.
+            bool restarted = false;
+            for (int attempt = 0; attempt < 4 && !restarted; ++attempt) {
+                x->close(prefs);
+                restarted = testhelp::waitUntil(replacedFrom(engineBefore), 5s);
+            }
+            ASSERT_TRUE(restarted)
+                << i << ": the engine was not restarted as \"" << title << "\" closed";
         }
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(typeUntil(XK_u, replacedFrom(engines()))) << i << ": Suspend Apps did not replace the engine";
         watch.stop();
         EXPECT_EQ(watch.seen.load(), 0) << "Sleeper was seen running";
         burners.reset();
