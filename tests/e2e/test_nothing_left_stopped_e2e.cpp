@@ -277,11 +277,13 @@ TEST_F(NothingLeftStopped, AnEngineStoppedWithSigstopIsReplacedOnceThenLeftAlone
 
 namespace {
 
-// A busy loop on every core at nice 0, ended with the object.
+// A busy loop on every core at nice 0, ended with the object, and on its
+// own should the test process end first.
 struct CpuBurners {
     CpuBurners() {
+        const std::string loop = "while kill -0 " + std::to_string(::getpid()) + " 2>/dev/null; do :; done";
         for (long i = 0, n = ::sysconf(_SC_NPROCESSORS_ONLN); i < n; ++i)
-            pids.push_back(testhelp::spawnQuiet({"/bin/sh", "-c", "while :; do :; done"}));
+            pids.push_back(testhelp::spawnQuiet({"/bin/sh", "-c", loop}));
     }
     ~CpuBurners() {
         for (pid_t pid : pids)
