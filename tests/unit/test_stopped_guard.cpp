@@ -232,7 +232,7 @@ TEST_F(StoppedGuard, AnEngineEndedByAnotherHoldingItsNameLeavesThatOneToRun) {
 
 namespace {
 
-// Mail is configured and in the background; the simulated processes follow
+// The engine is used and Mail configured, in the background; the simulated processes follow
 // the stop and continue signals, and each engine acts as a real one: a
 // hand-over from the program ends it leaving everything as it is, any other
 // end (a kill command naming it, killall) resumes every process first, and a
@@ -240,6 +240,9 @@ namespace {
 // running after its first stop.
 struct EngineModel {
     explicit EngineModel(AppWorld& t) : t(t) {
+        t.app->appStoreMode = App::SuspendOnlyMode;
+        t.app->VelloranEngineIsNeeded = 1;
+        t.app->suspendedApps = "Mail<|>";
         mail = t.world.desktop->addProcess("Mail");
         safari = t.world.desktop->addProcess("Safari");
         t.world.desktop->setFront(safari);
@@ -279,9 +282,6 @@ struct EngineModel {
 // configured application in the background never runs on the way.
 TEST_F(StoppedGuard, APlannedHandOverLeavesTheConfiguredApplicationStopped) {
     EngineModel m(*this);
-    app->appStoreMode = App::SuspendOnlyMode;
-    app->VelloranEngineIsNeeded = 1;
-    app->suspendedApps = "Mail<|>";
     auto main = WindowMain::Instance();
     world.desktop->addProcess("Notes");
     main->PushButtonSuspendAll()->Push();
@@ -309,9 +309,6 @@ TEST_F(StoppedGuard, APlannedHandOverLeavesTheConfiguredApplicationStopped) {
 // before it was asked to go, so the kill leaves nothing stopped for good.
 TEST_F(StoppedGuard, AnEngineThatDoesNotEndInTwoSecondsIsContinuedThenKilled) {
     EngineModel m(*this);
-    app->appStoreMode = App::SuspendOnlyMode;
-    app->VelloranEngineIsNeeded = 1;
-    app->suspendedApps = "Mail<|>";
     auto main = WindowMain::Instance();
     main->PushButtonSuspendAll()->Push();
     ASSERT_EQ(world.system->launches.size(), 2u);
