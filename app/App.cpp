@@ -7,6 +7,7 @@
 #include "app/ProcessCommands.h"
 #include "app/RunningProcesses.h"
 #include "app/CredentialEnvelope.h"
+#include "app/EngineKeeper.h"
 #include "app/LibraryModule.h"
 #include "app/ThreadedShell.h"
 #include "authorize/Authorize.h"
@@ -327,20 +328,17 @@ void App::doQuitAllApplications() {
     self.QuitProcess();
 }
 
+EngineKeeper& App::engine() {
+    if (!engine_) engine_ = std::make_unique<EngineKeeper>(*this);
+    return *engine_;
+}
+
+int32_t App::enginePid() const { return engine_ ? engine_->pid() : 0; }
+
 void App::doLaunchVelloranEngine() {
     if (!program_.controlsEngine) return;
     try {
-        Pref().SetPrefString(PrefKeys::currentSuspendedApps, currentSuspendedApps);
-        Pref().WritePrefFile();
-        enginePid_ = fw::BundleResourceFolderMBS().Child("Parts").Child("VelloranEngine.app").Launch(true);
-        engineLost_ = false;
-        engineStartedMicros_ = fw::eventLoop().nowMicros();
-        if (!engineWatch_) {
-            engineWatch_ = std::make_shared<fw::Timer>();
-            engineWatch_->setPeriod(kEngineWatchMillis);
-            engineWatch_->onAction = [this] { lWatchEngine(); };
-        }
-        if (engineWatch_->Mode() != fw::Timer::ModeMultiple) engineWatch_->setMode(fw::Timer::ModeMultiple);
+        engine().launch();
     } catch (const fw::HarnessFailure&) {
         throw;
     } catch (const std::exception&) {
@@ -350,52 +348,11 @@ void App::doLaunchVelloranEngine() {
 }
 
 void App::doKillVelloranEngine() {
-    if (!program_.controlsEngine) return;
-    // Asked to end: no longer watched.
-    enginePid_ = 0;
-    engineLost_ = false;
-    if (engineWatch_) engineWatch_->setMode(fw::Timer::ModeOff);
-    // This user's engines on this display only: run by root, killall alone
-    // would end every account's, and one per user and display runs; ending
-    // another display's would have its Velloran start one again, and so on.
-    fw::Shell shell;
-    const auto end = ProcessCommands::EndDisplayProcessesCommand(
-        kEngineProcessName, ProcessCommands::OwnProcessesNamed(kEngineProcessName, true));
-    if (end.command) shell.Execute(*end.command);
-    // The command does not wait for the engine to end: a change made, or an
-    // engine started, while the old one still runs would meet it.
-    auto& loop = fw::eventLoop();
-    auto& desktop = fw::desktopBackend();
-    const auto ending = [&] {
-        const auto running = desktop.userProcessesNamed(kEngineProcessName);
-        return std::any_of(end.pids.begin(), end.pids.end(), [&](int32_t pid) {
-            return std::find(running.begin(), running.end(), pid) != running.end();
-        });
-    };
-    const int64_t deadline = loop.nowMicros() + int64_t(kEngineStopWaitMillis) * 1000;
-    while (ending() && loop.nowMicros() < deadline) loop.yieldFor(-1, 10000);
+    if (program_.controlsEngine) engine().stop();
 }
 
-void App::lWatchEngine() {
-    if (enginePid_ != 0 && !fw::systemBackend().launchedRunning(enginePid_)) {
-        enginePid_ = 0;
-        engineLost_ = true;
-    }
-    if (!engineLost_) return;
-    if (VelloranEngineIsNeeded != 1 || quitBegun() || quitPending()) {
-        engineWatch_->setMode(fw::Timer::ModeOff);
-        return;
-    }
-    // Without a display the engine sees no application and ends at once.
-    if (!fw::desktopBackend().hasDisplay()) return;
-    if (fw::eventLoop().nowMicros() - engineStartedMicros_ < int64_t(kEngineRestartMillis) * 1000) return;
-    engineLost_ = false;
-    auto main = WindowMain::Instance();
-    main->LogTimedMessage(fw::Date().ShortTime(), " Velloran Engine ended unexpectedly, restarting it");
-    // What it stopped runs again, as its own end would have left it; the new
-    // engine stops each one again as the user leaves it.
-    currentSuspendedApps.clear();
-    main->doResumeApps();
+void App::doEndLeftoverEngines() {
+    if (program_.controlsEngine) engine().endLeftovers();
 }
 
 void App::EngineWatchdog() {
@@ -422,12 +379,12 @@ void App::QuitBegins() {
     auto timer = main ? main->TimerMain() : nullptr;
     monitorMode_ = timer ? timer->Mode() : fw::Timer::ModeOff;
     if (timer) timer->setMode(fw::Timer::ModeOff);
-    if (engineWatch_) engineWatch_->setMode(fw::Timer::ModeOff);
+    if (engine_) engine_->quitBegins();
 }
 
 void App::QuitRefused() {
     auto main = fw::Window::find<WindowMain>();
     if (auto timer = main ? main->TimerMain() : nullptr; timer && monitorMode_ != fw::Timer::ModeOff)
         timer->setMode(monitorMode_);
-    if (engineWatch_ && enginePid_ != 0) engineWatch_->setMode(fw::Timer::ModeMultiple);
+    if (engine_) engine_->quitRefused();
 }

@@ -19,6 +19,7 @@ class NSMenuMBS;
 class NSStatusItemMBS;
 } // namespace fw
 class AppCocoaMenuItem;
+class EngineKeeper;
 class PreferencesItem;
 
 class App : public fw::Application {
@@ -138,13 +139,16 @@ public:
     virtual void doQuitAllApplications();
     // Hands currentSuspendedApps over through the preferences file and starts
     // the engine; on failure tells the user and quits. Nothing in the engine.
-    // The engine started is watched: should it end unasked while one is
-    // needed and no quit has begun, every application is resumed (what it
-    // stopped must not stay stopped) and a new one is started.
+    // The engine started is watched (EngineKeeper): should it end unasked
+    // while one is needed and no quit has begun, every application is
+    // resumed (what it stopped must not stay stopped) and a new one is started.
     virtual void doLaunchVelloranEngine();
-    // Stops the engine and waits (at most 2 seconds) until it has gone.
-    // Nothing in the engine.
+    // Stops the engine this copy started, taking over what it kept, and
+    // waits (at most 2 seconds) until it has gone. Nothing in the engine.
     virtual void doKillVelloranEngine();
+    // At the start, before this copy has an engine: ends the ones a copy
+    // before left for this display. Nothing in the engine.
+    void doEndLeftoverEngines();
     // The engine's watch on the application, the first step of its tick: once
     // no application of this user is named "Velloran" (whole name, any letter
     // case), it quits (status 0). Nothing in the application.
@@ -173,7 +177,7 @@ public:
     // whose renice failed is named in a console line of its own.
     void lRestorePriorities(const std::vector<int32_t>& pids);
     // The engine started last, 0 when none is watched or it was stopped.
-    int32_t enginePid() const { return enginePid_; }
+    int32_t enginePid() const;
 
     // The running version's number.
     static constexpr int32_t kVersion = 1111;
@@ -191,12 +195,9 @@ protected:
     void QuitRefused() override;
 
 private:
-    void lWatchEngine();
+    EngineKeeper& engine();
     const ProgramConfig& program_;
-    int32_t enginePid_ = 0;
-    bool engineLost_ = false;
-    int64_t engineStartedMicros_ = 0;
-    std::shared_ptr<fw::Timer> engineWatch_;
+    std::unique_ptr<EngineKeeper> engine_;
     // The monitor timer's mode when the quit began, for a quit that is refused.
     int monitorMode_ = 0;
 };

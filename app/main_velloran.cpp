@@ -1,5 +1,10 @@
 // Velloran: the application object with its menu bar on the Qt windows, then
 // the open event and the event loop until the application quits.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
 #include "app/App.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/StopGuard.h"
@@ -8,6 +13,8 @@
 int main(int argc, char** argv) {
     // However it ends, what it stopped runs again.
     fw::linux_backend::installStopGuard();
+    // The engines it starts take their planned end from this process alone.
+    ::setenv(fw::linux_backend::kHandOverOwnerVariable, std::to_string(::getpid()).c_str(), 1);
     fw::linux_backend::raiseOpenFileLimit();
     fw::qt_backend::QtSession session(argc, argv, "Velloran");
     auto app = App::_NewAppInstance();

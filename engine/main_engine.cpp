@@ -12,6 +12,8 @@
 int main() {
     // First: however the engine ends from here on, what it stopped runs again.
     fw::linux_backend::installStopGuard();
+    // Only the application that started it may end it without a resume.
+    fw::linux_backend::takeHandOverOwnerFromEnvironment();
     fw::linux_backend::raiseOpenFileLimit();
     // No HTTP: the update check is a menu command, and the engine shows no
     // menu; leaving libcurl out keeps its resident memory small.

@@ -286,7 +286,7 @@ void WindowMain::lFrontAppChange(int32_t pid, const std::string& name, const std
     // (and the engine has stopped) would run on in the background. For the
     // same reason it goes only to an application still in front: on a busy
     // machine the user may have left it while the lowering command ran.
-    if (AppNameList::Contains(app.suspendedApps, name) && CurrentFront().pid == pid) {
+    if (AppNameList::Contains(app.suspendedApps, name) && lStillInFront(pid)) {
         shell.Execute(ProcessCommands::ResumeCommand(pid));
         if (logs) LogTimedMessage(time, " Resume " + name + " (" + pidText(pid) + ")");
         app.currentSuspendedApps = AppNameList::Remove(app.currentSuspendedApps, name);
@@ -312,6 +312,14 @@ void WindowMain::lFrontAppChange(int32_t pid, const std::string& name, const std
     }
     app.lastPID = pid;
     app.lastName = name;
+}
+
+bool WindowMain::lStillInFront(int32_t pid) {
+    // No known front (between two windows) reads as the program's own
+    // process: that is no other application, and skipping the resume then
+    // left the one the user came to stopped until the next breath.
+    const int32_t now = CurrentFront().pid;
+    return now == pid || now == fw::desktopBackend().ownProcess();
 }
 
 void WindowMain::update() {
@@ -464,8 +472,9 @@ void WindowMain::Event_Open() {
     App& app = App::Instance();
     if (app.VelloranEngineIsNeeded == 1) {
         // An engine left by an application that was killed would keep its
-        // old list, and the new one would leave it alone: this user's go.
-        app.doKillVelloranEngine();
+        // old list, and the new one would leave it alone: this display's go,
+        // before this copy has one of its own.
+        app.doEndLeftoverEngines();
         app.doLaunchVelloranEngine();
     }
     aevents = std::make_shared<MyCarbonApplicationEventsMBS>();

@@ -140,6 +140,8 @@ private:
     void lSuspendApps(const SuspendPlan* plan);
     // The front-application rules for a change to (pid, name).
     void lFrontAppChange(int32_t pid, const std::string& name, const std::string& time);
+    // Whether pid may still be in front: it is, or no front is known.
+    bool lStillInFront(int32_t pid);
     // True while the front-application rules run (they may let events run).
     bool frontRulesRunning_ = false;
     void lBreatheCycle();

@@ -11,6 +11,14 @@ namespace fw {
 
 enum class SpecialFolderKind { ApplicationData, Preferences, Temporary, Home };
 
+// What a program launch started can be sent, through the hold kept on that
+// very process (never a later one that got its pid).
+enum class LaunchedSignal {
+    HandOver, // end now, leaving what it keeps as it is: the sender takes it over
+    Continue, // run again after a stop
+    Kill,     // end at once, whatever it is doing
+};
+
 // This program's hold on its role as the one running copy; let go when it goes.
 class InstanceClaim {
 public:
@@ -60,6 +68,9 @@ public:
     // false, the program is forgotten, and a later launch forgets every one
     // that has ended whether asked about or not.
     virtual bool launchedRunning(int32_t pid) = 0;
+    // Sends which to a program launch started that still runs; false when it
+    // no longer does or launch did not give that pid.
+    virtual bool signalLaunched(int32_t pid, LaunchedSignal which) = 0;
 
     // From now on to the end of the process: no core file, and no other
     // process of the user may trace it or read its memory (it holds secrets).

@@ -429,10 +429,10 @@ void WindowPreferences::lStoreLists() {
 
 void WindowPreferences::lRestartEngine() {
     App& app = App::Instance();
-    // The engine ends resuming what it kept: the next one starts with the
-    // list, and then the list is stopped again.
-    if (app.VelloranEngineIsNeeded == 1) WindowMain::Instance()->DoSuspendApps();
-    else app.doKillVelloranEngine();
+    // The engine hands over what it kept and the next one takes it with the
+    // list: nothing needs stopping again.
+    app.doKillVelloranEngine();
+    if (app.VelloranEngineIsNeeded == 1) app.doLaunchVelloranEngine();
 }
 
 // The nice value.

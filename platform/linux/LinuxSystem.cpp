@@ -5,7 +5,9 @@
 #include <pwd.h>
 #include <syslog.h>
 #include <time.h>
+#include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/ProcFs.h"
 #include "platform/linux/Spawn.h"
+#include "platform/linux/StopGuard.h"
 
 namespace fw::linux_backend {
 
@@ -183,6 +186,19 @@ bool LinuxSystem::launchedRunning(int32_t pid) {
     }
     launched_.erase(it);
     return false;
+}
+
+bool LinuxSystem::signalLaunched(int32_t pid, LaunchedSignal which) {
+    if (!launchedRunning(pid)) return false;
+    const int sig = which == LaunchedSignal::HandOver ? kHandOverSignal
+                    : which == LaunchedSignal::Continue ? SIGCONT
+                                                        : SIGKILL;
+    const int fd = launched_[pid];
+#ifdef SYS_pidfd_send_signal
+    if (fd >= 0) return ::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0) == 0;
+#endif
+    // No pidfd (a kernel before 5.3): the pid alone.
+    return ::kill(pid, sig) == 0;
 }
 
 std::unique_ptr<InstanceClaim> LinuxSystem::claimInstance(const std::string& role, std::function<bool()> onReopen) {

@@ -36,6 +36,8 @@ public:
     // Through a pidfd opened as the program started; each launch closes
     // those of the programs that have ended since.
     bool launchedRunning(int32_t pid) override;
+    // Through the same pidfd; HandOver is kHandOverSignal (StopGuard.h).
+    bool signalLaunched(int32_t pid, LaunchedSignal which) override;
 
 private:
     std::string format(double wall, const std::string& pattern);

@@ -100,7 +100,9 @@ struct Handled {
     int signal;
     void (*action)(int);
 };
-const Handled kHandled[] = {{SIGTERM, resumeThenEnd}, {SIGHUP, resumeThenEnd}, {SIGINT, resumeThenEnd}};
+// The hand-over's action is for a sender other than the owner (onHandOver).
+const Handled kHandled[] = {
+    {SIGTERM, resumeThenEnd}, {SIGHUP, resumeThenEnd}, {SIGINT, resumeThenEnd}, {kHandOverSignal, resumeThenEnd}};
 
 void onSignal(int sig) {
     const int saved = errno;
@@ -129,6 +131,20 @@ void resumeThenEnd(int sig) {
     sigaddset(&set, sig);
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(sig);
+}
+
+std::atomic<pid_t> handOverOwner{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void onHandOver(int sig, siginfo_t* info, void*) {
+    const pid_t owner = handOverOwner.load(std::memory_order_acquire);
+    if (owner > 0 && info && info->si_code == SI_USER && info->si_pid == owner) {
+        // The owner keeps them now: forgotten, not resumed, and no exit
+        // hook runs that would resume them.
+        for (auto& s : slots) s.pid.store(0, std::memory_order_release);
+        ::_exit(0);
+    }
+    onSignal(sig);
 }
 
 std::terminate_handler previousTerminate = nullptr;
@@ -221,6 +237,21 @@ void resumeGuardedStopped() {
     }
 }
 
+void setHandOverOwner(pid_t owner) { handOverOwner.store(owner > 0 ? owner : 0, std::memory_order_release); }
+
+void takeHandOverOwnerFromEnvironment() {
+    const char* text = ::getenv(kHandOverOwnerVariable);
+    if (!text) return;
+    pid_t owner = 0;
+    bool valid = *text != '\0' && *text != '0' && std::strlen(text) <= 9;
+    for (const char* c = text; valid && *c; ++c) {
+        if (*c < '0' || *c > '9') valid = false;
+        else owner = owner * 10 + (*c - '0');
+    }
+    ::unsetenv(kHandOverOwnerVariable);
+    if (valid) setHandOverOwner(owner);
+}
+
 void installStopGuard() {
     if (installed.exchange(true)) return;
     struct sigaction sa;
@@ -231,11 +262,17 @@ void installStopGuard() {
     sigemptyset(&sa.sa_mask);
     for (const Handled& h : kHandled) sigaddset(&sa.sa_mask, h.signal);
     handlingThread.store(pid_t(::syscall(SYS_gettid)), std::memory_order_relaxed);
+    // The hand-over needs its sender, which a signal passed on to the main
+    // thread no longer names: it is judged in whichever thread gets it.
+    struct sigaction handOver = sa;
+    handOver.sa_handler = nullptr;
+    handOver.sa_sigaction = onHandOver;
+    handOver.sa_flags = SA_SIGINFO | SA_RESTART;
     for (const Handled& h : kHandled) {
         struct sigaction old;
         // A signal ignored when the program started (nohup) stays ignored.
         if (::sigaction(h.signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        ::sigaction(h.signal, &sa, nullptr);
+        ::sigaction(h.signal, h.signal == kHandOverSignal ? &handOver : &sa, nullptr);
     }
     previousTerminate = std::set_terminate(onTerminate);
 }

@@ -4,6 +4,7 @@
 // sequence, exit() (Qt's and Xlib's on a lost X connection), SIGTERM, SIGHUP
 // and SIGINT, std::terminate. Each is kept with its start time from
 // /proc/<pid>/stat: a pid that names another process by then is left alone.
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -35,6 +36,19 @@ void installStopGuard();
 // Tests only: keeps no more than slotsUsed processes (at most the fixed
 // table's size), so that a test can fill the table.
 void setStopGuardCapacityForTesting(size_t slotsUsed);
+
+// The planned end an engine's owner asks for: the owner has already taken
+// over what the engine kept, so it ends at once and resumes nothing. Sent by
+// anyone else it is one more way out: it resumes, as SIGTERM does.
+inline constexpr int kHandOverSignal = SIGUSR1;
+// The environment variable by which the application tells the engine it
+// starts which process it obeys the hand-over of (its pid in decimal).
+inline constexpr const char* kHandOverOwnerVariable = "VELLORAN_ENGINE_OWNER";
+// The process whose hand-over is obeyed; 0: nobody's.
+void setHandOverOwner(pid_t owner);
+// Reads that variable into setHandOverOwner and drops it, so that nothing
+// this process starts inherits it; nothing when it is absent or not a pid.
+void takeHandOverOwnerFromEnvironment();
 
 // The start time (clock ticks after boot) from /proc/<pid>/stat; 0 when the
 // process is gone. Async-signal-safe.

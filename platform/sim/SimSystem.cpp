@@ -95,7 +95,11 @@ int32_t SimSystem::launch(const std::string& executablePath, bool activate) {
     if (auto it = launchFailures.find(executablePath); it != launchFailures.end())
         throw IOException("cannot launch " + executablePath + ": " + std::strerror(it->second), it->second);
     const int32_t pid = 70000 + int32_t(launches.size());
-    launches.push_back({executablePath, activate, pid});
+    Launch l;
+    l.path = executablePath;
+    l.activate = activate;
+    l.pid = pid;
+    launches.push_back(l);
     if (onLaunch) onLaunch(launches.back());
     return pid;
 }
@@ -103,6 +107,30 @@ int32_t SimSystem::launch(const std::string& executablePath, bool activate) {
 bool SimSystem::launchedRunning(int32_t pid) {
     for (const auto& l : launches)
         if (l.pid == pid) return l.running;
+    return false;
+}
+
+bool SimSystem::signalLaunched(int32_t pid, LaunchedSignal which) {
+    for (auto& l : launches) {
+        if (l.pid != pid) continue;
+        if (!l.running) return false;
+        l.received.push_back(which);
+        switch (which) {
+        case LaunchedSignal::HandOver:
+            if (l.stopped || l.hung) l.handOverPending = true;
+            else l.running = false;
+            break;
+        case LaunchedSignal::Continue:
+            l.stopped = false;
+            if (l.handOverPending && !l.hung) l.running = false;
+            break;
+        case LaunchedSignal::Kill:
+            l.running = false;
+            break;
+        }
+        if (onSignal) onSignal(l, which);
+        return true;
+    }
     return false;
 }
 

@@ -56,6 +56,10 @@ public:
     // test sets its running to false.
     int32_t launch(const std::string& executablePath, bool activate) override;
     bool launchedRunning(int32_t pid) override;
+    // Recorded in the launch's signals. As a real engine does: a hand-over
+    // ends it unless it is stopped (then it ends once continued) or hung,
+    // Kill ends it whatever it does; onSignal then hears of it.
+    bool signalLaunched(int32_t pid, LaunchedSignal which) override;
 
     // Answers 10.9.5 until a test says otherwise.
     void setSystemVersion(int major, int minor, int bugfix);
@@ -81,10 +85,16 @@ public:
         bool activate = false;
         int32_t pid = 0;
         bool running = true;
+        bool stopped = false; // SIGSTOP: it acts on nothing but Kill and Continue
+        bool hung = false;    // acts on nothing but Kill
+        bool handOverPending = false;
+        std::vector<LaunchedSignal> received;
     };
     std::vector<Launch> launches;
     // Called at each launch, after it was recorded.
     std::function<void(const Launch&)> onLaunch;
+    // Called after each signal a running launch got, with what it did.
+    std::function<void(Launch&, LaunchedSignal)> onSignal;
     std::map<std::string, int> launchFailures;
 
 private:

@@ -4,17 +4,27 @@
 // kill -9 of the engine, kill -9 of Velloran in the middle of Suspend Apps or
 // Resume Apps (which hides and shows the client again), the X server killed,
 // SIGTERM and SIGHUP. Each prints its seed; VELLORAN_STOPPED_SEED replays one.
+// And the engine's planned replacement: a stuck engine, and a client that
+// stays stopped through it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "prefs/PrefKeys.h"
 #include "tests/helpers/e2e_processes.h"
 #include "tests/helpers/velloran_app.h"
 #include "tests/helpers/desktop_session.h"
+#include "tests/helpers/spawn.h"
 
 namespace {
 
@@ -245,4 +255,201 @@ TEST_F(NothingLeftStopped, TerminateAndHangUpOfVelloranLeaveNothingStopped) {
         for (pid_t c : {sleeper, other}) ::kill(c, SIGCONT);
         ++round;
     }
+}
+
+// An engine that cannot act (stopped with SIGSTOP) at a planned stop: after
+// the stop's 2 s it is continued and killed, and one new engine runs in its
+// place; after that no engine is started or ended for 20 s (it held the
+// engine's name, and every engine started after it ended at once).
+TEST_F(NothingLeftStopped, AnEngineStoppedWithSigstopIsReplacedOnceThenLeftAlone) {
+    ASSERT_TRUE(startSession());
+    auto app = startVelloran();
+    ASSERT_TRUE(app) << "Velloran did not come up with an engine";
+    const auto first = engines();
+    ASSERT_EQ(first.size(), 1u);
+    ::kill(first[0], SIGSTOP);
+    ASSERT_TRUE(command(*app, XK_u)); // Suspend Apps: the engine is replaced
+    pid_t second = 0;
+    ASSERT_TRUE(testhelp::waitUntil(
+        [&] {
+            const auto now = engines();
+            second = now.size() == 1 && now[0] != first[0] ? now[0] : 0;
+            return second != 0;
+        },
+        15s))
+        << "engines now: " << engines().size();
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+        const auto now = engines();
+        ASSERT_EQ(now, std::vector<pid_t>{second}) << "an engine was started or ended again";
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_FALSE(app->exited());
+    EXPECT_TRUE(stopped(sleeper)) << "Suspend Apps left Sleeper running";
+}
+
+namespace {
+
+// A busy loop on every core at nice 0, ended with the object, and on its
+// own should the test process end first.
+struct CpuBurners {
+    CpuBurners() {
+        const std::string loop = "while kill -0 " + std::to_string(::getpid()) + " 2>/dev/null; do :; done";
+        for (long i = 0, n = ::sysconf(_SC_NPROCESSORS_ONLN); i < n; ++i)
+            pids.push_back(testhelp::spawnQuiet({"/bin/sh", "-c", loop}));
+    }
+    ~CpuBurners() {
+        for (pid_t pid : pids)
+            if (pid > 0) ::kill(pid, SIGKILL);
+        for (pid_t pid : pids)
+            if (pid > 0) ::waitpid(pid, nullptr, 0);
+    }
+    std::vector<pid_t> pids;
+};
+
+// Reads the client's state every 5 ms until stopped; seen: the moments it ran.
+struct RunWatch {
+    explicit RunWatch(pid_t pid)
+        : thread([this, pid] {
+              while (!done) {
+                  if (stateOf(pid) != 'T') ++seen;
+                  std::this_thread::sleep_for(5ms);
+              }
+          }) {}
+    ~RunWatch() { stop(); }
+    void stop() {
+        done = true;
+        if (thread.joinable()) thread.join();
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0};
+    std::thread thread;
+};
+
+} // namespace
+
+// Sleeper, configured, stopped and in the background: the preferences
+// window's close and Suspend Apps twice replace the engine three times, and each hands over what it kept, so Sleeper is never seen running,
+// on a quiet machine and beside a busy loop on every core. Hiding is off, so
+// that no engine breathes (resumes everyone) during the test.
+TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
+    home.writePreferences({{PrefKeys::version, "1111"},
+                           {PrefKeys::suspendedApps, "Sleeper<|>"},
+                           {PrefKeys::hideSuspendedApps, "false"},
+                           {PrefKeys::WindowMainActive, "1"}});
+    ASSERT_TRUE(startSession());
+    for (bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "beside a busy loop on every core" : "quiet");
+        auto app = startVelloran();
+        ASSERT_TRUE(app) << "Velloran did not come up with an engine";
+        ASSERT_TRUE(command(*app, XK_u));
+        ASSERT_TRUE(testhelp::waitUntil([&] { return stopped(sleeper); }, 10s));
+        std::optional<CpuBurners> burners;
+        if (busy) burners.emplace();
+        RunWatch watch(sleeper);
+        // A key typed into Velloran's window until what it does shows: the
+        // window in front may still be on its way after one closed.
+        const auto typeUntil = [&](unsigned long key, const std::function<bool()>& done) {
+            for (int attempt = 0; attempt < 4; ++attempt) {
+                if (!command(*app, key)) return false;
+                if (testhelp::waitUntil(done, 5s)) return true;
+            }
+            return false;
+        };
+        const auto replacedFrom = [](const std::vector<pid_t>& before) {
+            return [before] {
+                const auto now = engines();
+                return now.size() == 1 && now != before;
+            };
+        };
+        // Preferences opened and closed: the close restarts the engine.
+        for (int i = 0; i < 1; ++i) {
+            const auto engineBefore = engines();
+            const auto windowsBefore = x->clientsOf(app->pid());
+            unsigned long prefs = 0;
+            std::string title;
+            ASSERT_TRUE(typeUntil(XK_comma, [&] {
+                for (auto& c : x->clientsOf(app->pid())) {
+                    bool old = false;
+                    for (auto& b : windowsBefore) old = old || b.window == c.window;
+                    if (!old && c.mapped) {
+                        prefs = c.window;
+                        title = c.title;
+                    }
+                }
+                return prefs != 0;
+            })) << i << ": no preferences window";
+            // Asked again while nothing happens: a request to a window still
+            // being mapped may go unheard.
+            bool restarted = false;
+            for (int attempt = 0; attempt < 4 && !restarted; ++attempt) {
+                x->close(prefs);
+                restarted = testhelp::waitUntil(replacedFrom(engineBefore), 5s);
+            }
+            ASSERT_TRUE(restarted)
+                << i << ": the engine was not restarted as \"" << title << "\" closed";
+        }
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(typeUntil(XK_u, replacedFrom(engines()))) << i << ": Suspend Apps did not replace the engine";
+        watch.stop();
+        EXPECT_EQ(watch.seen.load(), 0) << "Sleeper was seen running";
+        burners.reset();
+        app.reset();
+        ::kill(sleeper, SIGCONT);
+        EXPECT_TRUE(testhelp::waitUntil([] { return engines().empty(); }, 5s));
+    }
+}
+
+// Two copies of Velloran on one display, each with an engine of its own:
+// the second is started with a runtime folder of its own, where its
+// single-instance claims never meet the first's. For
+// 30 s, with Suspend Apps twice in the first copy, the second's engine is
+// never ended and the first's is replaced only by those two: each copy stops
+// and watches only the engine it started.
+TEST_F(NothingLeftStopped, TwoCopiesOnOneDisplayKeepOneEngineEachWithoutRestarts) {
+    ASSERT_TRUE(startSession());
+    auto first = startVelloran();
+    ASSERT_TRUE(first) << "the first copy did not come up with an engine";
+    const auto before = engines();
+    ASSERT_EQ(before.size(), 1u);
+    char runtime[] = "/tmp/velloran-runtime-XXXXXX";
+    ASSERT_NE(::mkdtemp(runtime), nullptr);
+    struct RemoveRuntime {
+        std::string dir;
+        ~RemoveRuntime() { std::filesystem::remove_all(dir); }
+    } removeRuntime{runtime};
+    auto second = std::make_unique<testhelp::VelloranProcess>(
+        session->display(), std::string("export XDG_RUNTIME_DIR=") + runtime);
+    ASSERT_GT(second->pid(), 0);
+    ASSERT_TRUE(second->answerStartUpQuestions(*x, true, 90s)) << "the second copy did not come up";
+    pid_t secondsEngine = 0;
+    ASSERT_TRUE(testhelp::waitUntil(
+        [&] {
+            const auto now = engines();
+            for (pid_t pid : now)
+                if (pid != before[0]) secondsEngine = pid;
+            return now.size() == 2 && secondsEngine != 0;
+        },
+        20s))
+        << "engines: " << engines().size();
+    std::vector<pid_t> firstsEngines{before[0]};
+    const auto start = std::chrono::steady_clock::now();
+    int suspends = 0;
+    while (std::chrono::steady_clock::now() - start < 30s) {
+        if (suspends < 2 && std::chrono::steady_clock::now() - start > (suspends == 0 ? 5s : 15s)) {
+            ASSERT_TRUE(command(*first, XK_u));
+            ++suspends;
+        }
+        const auto now = engines();
+        ASSERT_LE(now.size(), 2u);
+        ASSERT_NE(std::find(now.begin(), now.end(), secondsEngine), now.end()) << "the second copy's engine was ended";
+        for (pid_t pid : now)
+            if (std::find(firstsEngines.begin(), firstsEngines.end(), pid) == firstsEngines.end() && pid != secondsEngine)
+                firstsEngines.push_back(pid);
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(firstsEngines.size(), 3u) << "the first copy's engine: one at its start and one per Suspend Apps";
+    EXPECT_EQ(engines().size(), 2u);
+    EXPECT_FALSE(first->exited());
+    EXPECT_FALSE(second->exited());
 }

@@ -33,6 +33,7 @@ public:
     void protectMemory() override { real_->protectMemory(); }
     int32_t launch(const std::string& executablePath, bool activate) override { return real_->launch(executablePath, activate); }
     bool launchedRunning(int32_t pid) override { return real_->launchedRunning(pid); }
+    bool signalLaunched(int32_t pid, fw::LaunchedSignal which) override { return real_->signalLaunched(pid, which); }
 
 private:
     std::shared_ptr<fw::SystemBackend> real_;

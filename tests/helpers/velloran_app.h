@@ -108,6 +108,17 @@ public:
     // The managed windows, oldest first.
     std::vector<Client> clients() {
         std::vector<Client> out;
+        // A window may go between the list and the questions about it: no
+        // answer then, rather than Xlib ending the test.
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        struct Restore {
+            XErrorHandler previous;
+            Display* d;
+            ~Restore() {
+                XSync(d, False);
+                XSetErrorHandler(previous);
+            }
+        } restore{previous, d_};
         for (unsigned long w : cardinals(DefaultRootWindow(d_), "_NET_CLIENT_LIST", XA_WINDOW)) {
             Client c;
             c.window = w;

@@ -289,3 +289,59 @@ TEST(StopGuardLinux, ASignalToAnotherThreadLeavesNothingStopped) {
         ASSERT_NE(state, 'T') << "round " << round << " (seed " << seed << "): the client was left stopped";
     }
 }
+
+// The planned hand-over: SIGUSR1 from the owner the guard was given ends the
+// guardian at once, leaving what it kept stopped (the owner keeps it now);
+// from any other process it resumes and ends as SIGTERM does. The owner
+// comes from the environment only as a plain pid, and is dropped from it.
+TEST(StopGuardLinux, OnlyTheOwnersHandOverLeavesWhatWasKeptStopped) {
+    struct Case {
+        const char* what;
+        std::string ownerVariable; // "%p": the test's pid, which sends the signal; "%g": the guardian's
+        bool resumed;
+    };
+    const Case cases[] = {
+        {"the owner's hand-over", "%p", false},
+        {"another sender's", "%g", true},
+        {"no owner", "", true},
+        {"a pid with a sign", "+%p", true},
+        {"a pid with letters after it", "%px", true},
+        {"a pid with a leading zero", "0%p", true},
+    };
+    for (const auto& c : cases) {
+        const pid_t victim = stoppedSleeper();
+        std::string owner = c.ownerVariable;
+        if (const size_t at = owner.find("%p"); at != std::string::npos) owner.replace(at, 2, std::to_string(::getpid()));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t guardian = ::fork();
+        if (guardian == 0) {
+            ::close(ready[0]);
+            if (const size_t at = owner.find("%g"); at != std::string::npos)
+                owner.replace(at, 2, std::to_string(::getpid()));
+            if (c.ownerVariable.empty()) ::unsetenv(guard::kHandOverOwnerVariable);
+            else ::setenv(guard::kHandOverOwnerVariable, owner.c_str(), 1);
+            guard::installStopGuard();
+            guard::takeHandOverOwnerFromEnvironment();
+            if (std::getenv(guard::kHandOverOwnerVariable)) ::_exit(51);
+            if (!guard::guardStopped(victim)) ::_exit(50);
+            (void)!::write(ready[1], "r", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        if (::read(ready[0], &byte, 1) == 1) ::kill(guardian, guard::kHandOverSignal);
+        ::close(ready[0]);
+        int status = 0;
+        ::waitpid(guardian, &status, 0);
+        if (c.resumed) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == guard::kHandOverSignal) << c.what << ": " << status;
+            EXPECT_NE(stateOf(victim), 'T') << c.what;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": " << status;
+            EXPECT_EQ(stateOf(victim), 'T') << c.what << ": resumed at a planned hand-over";
+        }
+        ::kill(victim, SIGKILL);
+        ::waitpid(victim, nullptr, 0);
+    }
+}

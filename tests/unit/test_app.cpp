@@ -20,6 +20,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
+using Signals = std::vector<fw::LaunchedSignal>;
 const std::string kKillEngine = "/usr/bin/killall -u tester VelloranEngine";
 const std::string kEnginePath = std::string(VELLORAN_PARTS_DIR) + "/VelloranEngine.app/Contents/MacOS/VelloranEngine";
 
@@ -67,7 +68,7 @@ TEST_F(AppOps, ReniceInSuspendOnlyModeShowsSuspendsAgainThenResumesEveryone) {
     app->VelloranEngineIsNeeded = 1;
     app->currentSuspendedApps = "Mail<|>";
     app->doReniceApps();
-    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -STOP " + pid(mail), "/bin/kill -CONT " + pid(own),
+    EXPECT_EQ(commands(), (Strings{"/bin/kill -STOP " + pid(mail), "/bin/kill -CONT " + pid(own),
                                    "/bin/kill -CONT " + pid(mail), "/bin/kill -CONT " + pid(safari)}));
     EXPECT_EQ(app->currentSuspendedApps, "");
     // The engine started inside got the list as it stood before it was emptied.
@@ -76,7 +77,7 @@ TEST_F(AppOps, ReniceInSuspendOnlyModeShowsSuspendsAgainThenResumesEveryone) {
 
     clearCommands();
     app->doReniceApps(); // nothing recorded as suspended: everyone is still resumed
-    EXPECT_EQ(commands(kKillEngine).size(), 1u);
+    EXPECT_EQ(world.system->launches[0].received, Signals{fw::LaunchedSignal::HandOver});
     EXPECT_EQ(commands("/bin/kill -CONT ").size(), 3u);
     EXPECT_TRUE(commands("/bin/kill -STOP").empty());
 }
@@ -94,8 +95,7 @@ TEST_F(AppOps, UnHideShowsTheListedApplicationsAgainAndLeavesThemSuspended) {
     app->UnHideSuspendedApps();
     auto show = [](const std::string& name) { return ProcessCommands::SetVisibleCommand(name, true); };
     // The front application and the program itself are left alone.
-    EXPECT_EQ(commands(), (Strings{kKillEngine,
-                                   "/bin/kill -CONT " + pid(mail), show("Mail"), "/bin/kill -STOP " + pid(mail),
+    EXPECT_EQ(commands(), (Strings{"/bin/kill -CONT " + pid(mail), show("Mail"), "/bin/kill -STOP " + pid(mail),
                                    "/bin/kill -CONT " + pid(mailplane), show("Mailplane"),
                                    "/bin/kill -STOP " + pid(mailplane),
                                    "/bin/kill -CONT " + pid(odd), show("It's \"odd\""), "/bin/kill -STOP " + pid(odd)}));
@@ -107,16 +107,17 @@ TEST_F(AppOps, UnHideShowsTheListedApplicationsAgainAndLeavesThemSuspended) {
     app->pref->SetPrefBoolean(PrefKeys::hideSuspendedApps, false);
     app->VelloranEngineIsNeeded = 0;
     app->UnHideSuspendedApps();
-    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -STOP " + pid(mail), "/bin/kill -STOP " + pid(mailplane),
+    EXPECT_EQ(commands(), (Strings{"/bin/kill -STOP " + pid(mail), "/bin/kill -STOP " + pid(mailplane),
                                    "/bin/kill -STOP " + pid(odd)}));
     EXPECT_EQ(world.system->launches.size(), 1u); // before 10.9: stopped, never started
+    EXPECT_EQ(world.system->launches[0].received, Signals{fw::LaunchedSignal::HandOver});
 
     // Nothing listed: the engine is still stopped and started again.
     clearCommands();
     app->currentSuspendedApps = "";
     app->VelloranEngineIsNeeded = 1;
     app->UnHideSuspendedApps();
-    EXPECT_EQ(commands(), Strings{kKillEngine});
+    EXPECT_TRUE(commands().empty());
     EXPECT_EQ(world.system->launches.size(), 2u);
 }
 
@@ -204,31 +205,35 @@ TEST_F(AppOps, AMissingEngineBundleTellsTheUserAndQuits) {
     EXPECT_TRUE(app->quitPending());
 }
 
-TEST_F(AppOps, EngineStopWaitsAtMostTwoSecondsForTheEngineToGo) {
-    // No engine: killall, and on at once.
-    app->doKillVelloranEngine();
+TEST_F(AppOps, LeftoverEnginesAreEndedWithinTwoSecondsThenContinuedAndKilled) {
+    // None: killall, and on at once.
+    app->doEndLeftoverEngines();
     EXPECT_EQ(commands(), Strings{kKillEngine});
     EXPECT_EQ(world.loop->nowMicros(), 0);
 
-    // An engine that takes 300 ms to end: the stop returns once it has.
+    // One that takes 300 ms to end: the stop returns once it has.
     int32_t engine = world.desktop->addProcess("VelloranEngine");
     world.desktop->process(engine).application = false; // no window: the cursor never lists it
     world.desktop->onNamedQuery = [&](const std::string& name) {
         EXPECT_EQ(name, "VelloranEngine");
         if (world.loop->nowMicros() >= 300'000 && world.desktop->hasProcess(engine)) world.desktop->removeProcess(engine);
     };
-    app->doKillVelloranEngine();
+    app->doEndLeftoverEngines();
     EXPECT_FALSE(world.desktop->hasProcess(engine));
     EXPECT_GE(world.loop->nowMicros(), 300'000);
     EXPECT_LT(world.loop->nowMicros(), 400'000);
 
-    // One that never ends: the stop goes on after 2 seconds.
+    // One that never ends (stopped): continued after 2 seconds, so that it
+    // takes the end signal and resumes what it kept, and killed when even
+    // that does not end it; it would hold the engine's name for ever.
     world.desktop->onNamedQuery = nullptr;
     engine = world.desktop->addProcess("VelloranEngine");
+    clearCommands();
     const int64_t start = world.loop->nowMicros();
-    app->doKillVelloranEngine();
-    EXPECT_GE(world.loop->nowMicros() - start, 2'000'000);
-    EXPECT_LT(world.loop->nowMicros() - start, 2'100'000);
+    app->doEndLeftoverEngines();
+    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -CONT " + pid(engine), "/bin/kill -KILL " + pid(engine)}));
+    EXPECT_GE(world.loop->nowMicros() - start, 3'000'000);
+    EXPECT_LT(world.loop->nowMicros() - start, 3'100'000);
 }
 
 // The engine stop and the end of old sweeps reach only this user's
@@ -256,8 +261,8 @@ TEST(EndOwnProcesses, NameTheUserOrSignalTheUsersOwnPids) {
     for (const auto& c : cases) {
         t.world.desktop->shortName = c.user;
         t.clearCommands();
-        t.app->doKillVelloranEngine();
-        EXPECT_EQ(t.commands(), Strings{c.engine}) << c.user;
+        t.app->doEndLeftoverEngines();
+        EXPECT_EQ(t.commands().front(), c.engine) << c.user;
         t.clearCommands();
         App::Instance()._SpecialOptimizeFreeRAM_Action();
         const Strings all = t.commands();
@@ -312,59 +317,48 @@ TEST(EndOwnProcesses, TheEngineStopEndsOnlyThisDisplaysEngines) {
     }
 }
 
-// Two displays of one user: the engine stop here neither ends the other
-// display's engine nor waits for it, so neither Velloran sees its engine
-// lost and restarts it in turn.
-TEST_F(AppOps, TheEngineOfAnotherDisplaySurvivesTheStopAndNoRestartLoopFollows) {
-    const int32_t other = world.desktop->addProcess("VelloranEngine");
-    world.desktop->process(other).application = false;
-    world.desktop->process(other).displayName = ":1";
-    // Each engine launched runs on this display until a kill names it.
-    world.system->onLaunch = [&](const fw::sim::SimSystem::Launch& l) {
-        world.desktop->addProcess("VelloranEngine", "", l.pid);
-        world.desktop->process(l.pid).application = false;
-        world.desktop->process(l.pid).displayName = ":0.0";
+// Two displays of one user, or two copies on one display: the planned stop
+// ends only the engine this copy launched, and waits for no other, so no
+// Velloran sees its engine lost and restarts it in turn.
+TEST_F(AppOps, OnlyTheEngineThisCopyLaunchedIsStoppedAndNoRestartLoopFollows) {
+    const auto engineProcess = [&](int32_t wanted, const std::string& display) {
+        const int32_t pid = world.desktop->addProcess("VelloranEngine", "", wanted);
+        world.desktop->process(pid).application = false;
+        world.desktop->process(pid).displayName = display;
+        return pid;
     };
-    std::string line;
-    world.shell
-        ->onMatch([&](const std::string& command) {
-            line = command;
-            return command.rfind("/bin/kill ", 0) == 0 && command.find('-') == std::string::npos;
-        })
-        .outputFrom([&] {
-            std::istringstream words(line.substr(10));
-            for (int32_t pid; words >> pid;) {
-                EXPECT_NE(pid, other) << line;
-                if (world.desktop->hasProcess(pid)) world.desktop->removeProcess(pid);
-                for (auto& l : world.system->launches)
-                    if (l.pid == pid) l.running = false;
-            }
-            return std::string();
-        })
-        .forever();
+    const int32_t otherDisplay = engineProcess(0, ":1");
+    // Each engine launched runs on this display until it is told to end.
+    world.system->onLaunch = [&](const fw::sim::SimSystem::Launch& l) { engineProcess(l.pid, ":0.0"); };
+    world.system->onSignal = [&](fw::sim::SimSystem::Launch& l, fw::LaunchedSignal) {
+        if (!l.running && world.desktop->hasProcess(l.pid)) world.desktop->removeProcess(l.pid);
+    };
     app->appStoreMode = App::SuspendOnlyMode;
     app->VelloranEngineIsNeeded = 1;
     WindowMain::Instance(); // starts the first engine
     ASSERT_EQ(world.system->launches.size(), 1u);
-    const int32_t first = world.system->launches[0].pid;
+    // A second copy on this display, started later, with an engine of its own.
+    const int32_t otherCopy = engineProcess(0, ":0");
 
-    // Resuming replaces this display's engine: only it is ended, at once.
+    // Resuming replaces this copy's engine: only it is told to end, and at once.
     clearCommands();
     const int64_t before = world.loop->nowMicros();
     WindowMain::Instance()->doResumeApps();
-    EXPECT_EQ(commands("/bin/kill " + AppWorld::pid(first)).size(), 1u);
+    EXPECT_EQ(world.system->launches[0].received, Signals{fw::LaunchedSignal::HandOver});
     EXPECT_TRUE(commands("/usr/bin/killall").empty());
-    EXPECT_LT(world.loop->nowMicros() - before, 100'000) << "waited for the other display's engine";
+    for (const auto& c : commands("/bin/kill "))
+        EXPECT_EQ(c.rfind("/bin/kill -CONT ", 0), 0u) << "another engine signalled: " << c;
+    EXPECT_LT(world.loop->nowMicros() - before, 100'000) << "waited for another engine";
     ASSERT_EQ(world.system->launches.size(), 2u);
-    EXPECT_TRUE(world.desktop->hasProcess(other));
 
     // The new engine keeps running: nothing is restarted or ended again.
     clearCommands();
     world.loop->advanceMillis(10'000);
     EXPECT_EQ(world.system->launches.size(), 2u);
-    EXPECT_TRUE(commands("/bin/kill ").empty());
-    EXPECT_TRUE(world.desktop->hasProcess(other));
-    EXPECT_TRUE(world.desktop->hasProcess(world.system->launches[1].pid));
+    EXPECT_TRUE(commands().empty());
+    EXPECT_TRUE(world.system->launches[1].received.empty());
+    for (int32_t pid : {otherDisplay, otherCopy, world.system->launches[1].pid})
+        EXPECT_TRUE(world.desktop->hasProcess(pid)) << pid;
 }
 
 TEST_F(AppOps, CredentialsReachTheStoreOnlyAsEnvelopes) {

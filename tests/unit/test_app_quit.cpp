@@ -46,8 +46,7 @@ TEST_F(AppQuit, SuspendOnlyModeStopsTheEngineThenResumesEveryoneAfterTheWindowsC
     prefs->onClosed = [&] { commandsWhenClosed = world.shell->commands.size(); };
     quit();
     EXPECT_EQ(commandsWhenClosed, 0u);
-    EXPECT_EQ(commands(), (Strings{"/usr/bin/killall -u tester VelloranEngine", "/usr/bin/killall -u tester VelloranEngine",
-                                   "/bin/kill -STOP " + pid(mail), "/bin/kill -CONT " + pid(own),
+    EXPECT_EQ(commands(), (Strings{"/bin/kill -STOP " + pid(mail), "/bin/kill -CONT " + pid(own),
                                    "/bin/kill -CONT " + pid(mail)}));
     EXPECT_EQ(app->currentSuspendedApps, "");
 }
@@ -138,10 +137,9 @@ TEST_F(AppQuit, TheCleanUpWithCredentialsComesAfterEveryOtherWindowClosed) {
     world.loop->advanceMillis(0);
     EXPECT_EQ(commandsWhenLaterClosed, 0u);
     const Strings all = commands();
-    ASSERT_GE(all.size(), 4u);
-    EXPECT_EQ(Strings(all.begin(), all.begin() + 3),
-              (Strings{"/usr/bin/killall -u tester VelloranEngine", "/bin/kill -CONT " + pid(own),
-                       "/bin/kill -CONT " + pid(mail)}));
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(Strings(all.begin(), all.begin() + 2),
+              (Strings{"/bin/kill -CONT " + pid(own), "/bin/kill -CONT " + pid(mail)}));
     // Last of the clean-up: the process ends itself.
-    EXPECT_EQ(all[3], "/bin/kill " + pid(own));
+    EXPECT_EQ(all[2], "/bin/kill " + pid(own));
 }

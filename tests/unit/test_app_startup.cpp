@@ -305,11 +305,9 @@ TEST_F(StartUp, AStartWhileTheRunningOneQuitsRunsInItsPlace) {
     // Started while the quit ends the engine (its windows have agreed): it
     // holds the role.
     std::unique_ptr<fw::InstanceClaim> during;
-    world.shell->onMatch([](const std::string& c) { return c.find("VelloranEngine") != std::string::npos; })
-        .outputFrom([&] {
-            if (!during) during = later();
-            return "";
-        });
+    world.system->onSignal = [&](fw::sim::SimSystem::Launch&, fw::LaunchedSignal) {
+        if (!during) during = later();
+    };
     world.loop->advanceMillis(1);
     ASSERT_TRUE(app->hasQuit());
     EXPECT_TRUE(during);

@@ -167,7 +167,6 @@ TEST_F(HostileNames, NoNameChangesACommandOrCorruptsAList) {
         meant.push_back({"/bin/kill", "-CONT", p});
         meant.push_back({"/bin/kill", "-CONT", AppWorld::pid(t.own)});
         meant.push_back({"/bin/kill", "-CONT", AppWorld::pid(mail)});
-        meant.push_back({"/usr/bin/killall", "-u", "tester", "VelloranEngine"});
         prefs->Close();
 
         // Show again what was hidden (it stays stopped), as the application

@@ -18,7 +18,6 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-const std::string kKillEngine = "/usr/bin/killall -u tester VelloranEngine";
 const std::string T = "3:07 PM"; // the simulated wall clock's short time
 
 struct MonitorWorld : AppWorld {
@@ -79,7 +78,8 @@ struct MonitorWorld : AppWorld {
     }
     int breaths() const {
         int n = 0;
-        for (const auto& c : world.shell->commands) n += c == kKillEngine;
+        // Each breath resumes every process, the program's own first.
+        for (const auto& c : world.shell->commands) n += c == "/bin/kill -CONT 100";
         return n;
     }
 
@@ -197,6 +197,19 @@ TEST(MonitorRules, FrontApplicationChange) {
          restoreMail,
          {" Renice Safari (501) 21", " Renice Mail (502) 0"},
          "Mail<|>Safari<|>X<|>"},
+        {"no front known for a moment as the one left is lowered (it reads as the program itself): "
+         "the new one is still resumed",
+         [](MonitorWorld& t) {
+             t.app->suspendedApps = "Mail<|>";
+             t.world.shell->onMatch([&t](const std::string& c) {
+                 if (c.rfind("/usr/bin/renice 16 ", 0) == 0) t.world.desktop->setFront(t.own);
+                 return false;
+             });
+         },
+         {"/usr/bin/renice 16 501", "/bin/kill -CONT 502"},
+         restoreMail,
+         {" Renice Safari (501) 16", " Resume Mail (502)", " Renice Mail (502) 0"},
+         "Safari<|>X<|>"},
         {"the program itself left behind is lowered but never stopped",
          [](MonitorWorld& t) { t.app->suspendedApps = "Velloran<|>"; },
          {"/usr/bin/renice 16 100"},
@@ -323,15 +336,14 @@ TEST_F(MonitorTest, AFailedCheckRestoresEveryApplicationAndQuits) {
     tick();
     // The stop command fails (a command nothing answers raises).
     world.shell->strict = true;
-    world.shell->on("/usr/bin/killall");
     world.shell->on("/bin/kill -CONT");
     clearAll();
     world.desktop->setFront(mail);
     tick();
     // The stop, then every application restored; the quit's own clean-up follows.
     const Strings all = commands();
-    ASSERT_GE(all.size(), 5u);
-    EXPECT_EQ(Strings(all.begin(), all.begin() + 5), (Strings{"/bin/kill -STOP 501", kKillEngine, "/bin/kill -CONT 100",
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(Strings(all.begin(), all.begin() + 4), (Strings{"/bin/kill -STOP 501", "/bin/kill -CONT 100",
                                                               "/bin/kill -CONT 501", "/bin/kill -CONT 502"}));
     EXPECT_EQ(app->currentSuspendedApps, "");
     EXPECT_TRUE(app->hasQuit());
@@ -415,13 +427,13 @@ TEST_F(MonitorTest, ABreathResumesEveryoneAndSuspendsTheRecordedOnesAgain) {
     tick();
     EXPECT_EQ(main->breatheCounter, 0);
     // Nothing configured: resumed only.
-    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -CONT 100", "/bin/kill -CONT 501", "/bin/kill -CONT 502"}));
+    EXPECT_EQ(commands(), (Strings{"/bin/kill -CONT 100", "/bin/kill -CONT 501", "/bin/kill -CONT 502"}));
 
     app->suspendedApps = "Mail<|>";
     clearCommands();
     tick(21);
     EXPECT_EQ(commands(),
-              (Strings{kKillEngine, "/bin/kill -CONT 100", "/bin/kill -CONT 501", "/bin/kill -CONT 502", kKillEngine,
+              (Strings{"/bin/kill -CONT 100", "/bin/kill -CONT 501", "/bin/kill -CONT 502",
                        ProcessCommands::SetVisibleCommand("Mail", false), "/bin/kill -STOP 502"}));
 }
 

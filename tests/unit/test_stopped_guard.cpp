@@ -15,9 +15,11 @@
 #include "monitor/WindowMain.h"
 #include "platform/Shell.h"
 #include "platform/StoppedProcesses.h"
+#include "platform/Timer.h"
 #include "prefs/PrefKeys.h"
 #include "tests/helpers/AuthorizeTestAccess.h"
 #include "tests/unit/AppFixture.h"
+#include "windows/WindowPreferences.h"
 
 namespace {
 
@@ -205,6 +207,204 @@ TEST_F(StoppedGuard, AnEngineStoppedOnPurposeOrOnTheWayOutIsNotReplaced) {
     EXPECT_EQ(world.system->launches.size(), 2u);
 }
 
+// A window of the program in front whose close check refuses the quit (a
+// question the user answers with Cancel), asked before the main window.
+class RefusingWindow : public fw::Window {
+public:
+    bool CancelClose(bool appQuitting) override { return appQuitting; }
+};
+
+// The engine found gone while a quit is pending, and the quit refused: the
+// watch runs again and replaces it.
+TEST_F(StoppedGuard, AfterARefusedQuitAKilledEngineIsReplaced) {
+    app->appStoreMode = App::SuspendOnlyMode;
+    app->VelloranEngineIsNeeded = 1;
+    // Made before the engine's watch with the same period, so that at each
+    // turn it fires just before the watch: the quit is pending when the
+    // watch looks.
+    bool quitNow = false;
+    fw::Timer quitter;
+    quitter.setPeriod(App::kEngineWatchMillis);
+    quitter.onAction = [&] {
+        if (quitNow) app->Quit();
+        quitNow = false;
+    };
+    quitter.setMode(fw::Timer::ModeMultiple);
+    WindowMain::Instance()->TimerMain()->setMode(fw::Timer::ModeOff); // starts the engine
+    ASSERT_EQ(world.system->launches.size(), 1u);
+    auto refusing = fw::Window::create<RefusingWindow>();
+    world.loop->advanceMillis(3000);
+
+    world.system->launches[0].running = false;
+    quitNow = true;
+    world.loop->advanceMillis(App::kEngineWatchMillis);
+    ASSERT_FALSE(quitNow);
+    EXPECT_FALSE(app->quitBegun());
+    EXPECT_FALSE(app->quitPending());
+    world.loop->advanceMillis(App::kEngineRestartMillis + App::kEngineWatchMillis);
+    EXPECT_EQ(world.system->launches.size(), 2u) << "the killed engine was not replaced";
+
+    quitter.setMode(fw::Timer::ModeOff);
+}
+
+// Without a display the engine sees no application and ends at once: it is
+// not started again until a display is there.
+TEST_F(StoppedGuard, NoEngineIsRestartedWithoutADisplay) {
+    app->appStoreMode = App::SuspendOnlyMode;
+    app->VelloranEngineIsNeeded = 1;
+    WindowMain::Instance();
+    ASSERT_EQ(world.system->launches.size(), 1u);
+    world.desktop->display = false;
+    world.system->launches[0].running = false;
+    world.loop->advanceMillis(10'000);
+    EXPECT_EQ(world.system->launches.size(), 1u);
+    EXPECT_TRUE(commands("/bin/kill -CONT").empty());
+
+    world.desktop->display = true;
+    world.loop->advanceMillis(App::kEngineWatchMillis);
+    EXPECT_EQ(world.system->launches.size(), 2u);
+}
+
+// An engine of this copy that ended because another engine holds the
+// engine's name for this display (another copy's) is not restarted: the
+// other is looked after instead, and only once that one ends is a new one
+// started. No loop of starts.
+TEST_F(StoppedGuard, AnEngineEndedByAnotherHoldingItsNameLeavesThatOneToRun) {
+    app->appStoreMode = App::SuspendOnlyMode;
+    app->VelloranEngineIsNeeded = 1;
+    WindowMain::Instance();
+    const int32_t holder = world.desktop->addProcess("VelloranEngine");
+    world.desktop->process(holder).application = false;
+    world.system->launches[0].running = false;
+    world.loop->advanceMillis(20'000);
+    EXPECT_EQ(world.system->launches.size(), 1u);
+    EXPECT_TRUE(commands("/bin/kill").empty()) << "resumed or ended something";
+    EXPECT_TRUE(world.desktop->hasProcess(holder));
+    for (const auto& line : logged()) EXPECT_EQ(line.find("ended unexpectedly"), std::string::npos) << line;
+
+    world.desktop->removeProcess(holder);
+    world.loop->advanceMillis(App::kEngineWatchMillis);
+    EXPECT_EQ(world.system->launches.size(), 2u);
+}
+
+namespace {
+
+// The engine is used and Mail configured, in the background; the simulated processes follow
+// the stop and continue signals, and each engine acts as a real one: a
+// hand-over from the program ends it leaving everything as it is, any other
+// end (a kill command naming it, killall) resumes every process first, and a
+// kill ends it at once. stoppedThroughout turns false once Mail is seen
+// running after its first stop.
+struct EngineModel {
+    explicit EngineModel(AppWorld& t) : t(t) {
+        t.app->appStoreMode = App::SuspendOnlyMode;
+        t.app->VelloranEngineIsNeeded = 1;
+        t.app->suspendedApps = "Mail<|>";
+        mail = t.world.desktop->addProcess("Mail");
+        safari = t.world.desktop->addProcess("Safari");
+        t.world.desktop->setFront(safari);
+        t.world.shell->onMatch([this](const std::string& c) {
+            look();
+            apply(c);
+            look();
+            return false;
+        });
+        t.world.system->onSignal = [this](fw::sim::SimSystem::Launch&, fw::LaunchedSignal) { look(); };
+    }
+    void apply(const std::string& c) {
+        const auto signal = fw::ParseSignalCommand(c);
+        if (signal.signal && t.world.desktop->hasProcess(signal.pid))
+            t.world.desktop->process(signal.pid).suspended = signal.signal == SIGSTOP;
+        const bool killall = c.rfind("/usr/bin/killall", 0) == 0 && c.find("VelloranEngine") != std::string::npos;
+        for (auto& l : t.world.system->launches) {
+            if (!l.running || !(killall || c == "/bin/kill " + AppWorld::pid(l.pid))) continue;
+            l.running = false;
+            for (int32_t pid : {mail, safari}) t.world.desktop->process(pid).suspended = false;
+        }
+    }
+    void look() {
+        if (t.world.desktop->process(mail).suspended) mailStopped = true;
+        else if (mailStopped) stoppedThroughout = false;
+    }
+    AppWorld& t;
+    int32_t mail = 0, safari = 0;
+    bool mailStopped = false;
+    bool stoppedThroughout = true;
+};
+
+} // namespace
+
+// The engine is replaced around every bulk change and every close of the
+// preferences window: the one replaced hands over what it kept, so the
+// configured application in the background never runs on the way.
+TEST_F(StoppedGuard, APlannedHandOverLeavesTheConfiguredApplicationStopped) {
+    EngineModel m(*this);
+    auto main = WindowMain::Instance();
+    world.desktop->addProcess("Notes");
+    main->PushButtonSuspendAll()->Push();
+    ASSERT_TRUE(m.mailStopped);
+    for (int i = 0; i < 2; ++i) {
+        auto prefs = WindowPreferences::Instance();
+        if (i == 1) prefs->CheckBoxHideSuspendedApps()->userClick(); // hiding switched on
+        prefs->BevelButtonAddSuspendedApps()->userChooseEntry("Notes");
+        prefs->userClose();
+    }
+    main->PushButtonSuspendAll()->Push();
+    main->PushButtonSuspendAll()->Push();
+    EXPECT_TRUE(m.stoppedThroughout);
+    EXPECT_TRUE(world.desktop->process(m.mail).suspended);
+    // Every engine but the last was handed over, and that alone.
+    const auto& launches = world.system->launches;
+    ASSERT_GE(launches.size(), 5u);
+    for (size_t i = 0; i + 1 < launches.size(); ++i)
+        EXPECT_EQ(launches[i].received, std::vector<fw::LaunchedSignal>{fw::LaunchedSignal::HandOver}) << i;
+    EXPECT_TRUE(launches.back().running);
+}
+
+// An engine that does not end within the stop's 2 seconds (a stopped one
+// acts on nothing) is continued, then killed; what it kept was taken over
+// before it was asked to go, so the kill leaves nothing stopped for good.
+TEST_F(StoppedGuard, AnEngineThatDoesNotEndInTwoSecondsIsContinuedThenKilled) {
+    EngineModel m(*this);
+    auto main = WindowMain::Instance();
+    main->PushButtonSuspendAll()->Push();
+    ASSERT_EQ(world.system->launches.size(), 2u);
+    fw::ResumeRememberedStopped(); // the program keeps nothing itself now
+    Pids keptAtHandOver;
+    world.system->onSignal = [&](fw::sim::SimSystem::Launch&, fw::LaunchedSignal which) {
+        if (which == fw::LaunchedSignal::HandOver) keptAtHandOver = fw::RememberedStopped();
+    };
+    using S = fw::LaunchedSignal;
+    struct Case {
+        const char* what;
+        bool stopped, hung;
+        std::vector<S> signals;
+    } cases[] = {
+        // Continued, it takes the hand-over still pending and ends.
+        {"stopped", true, false, {S::HandOver, S::Continue}},
+        {"hung", false, true, {S::HandOver, S::Continue, S::Kill}},
+    };
+    for (const auto& c : cases) {
+        app->doLaunchVelloranEngine();
+        auto& engine = world.system->launches.back();
+        engine.stopped = c.stopped;
+        engine.hung = c.hung;
+        world.desktop->process(m.mail).suspended = true;
+        keptAtHandOver.clear();
+        const int64_t before = world.loop->nowMicros();
+        app->doKillVelloranEngine();
+        const auto& ended = world.system->launches.back();
+        EXPECT_EQ(ended.received, c.signals) << c.what;
+        EXPECT_FALSE(ended.running) << c.what;
+        EXPECT_GE(world.loop->nowMicros() - before, 2'000'000) << c.what;
+        EXPECT_LT(world.loop->nowMicros() - before, 2'100'000) << c.what;
+        EXPECT_EQ(keptAtHandOver, Pids{m.mail}) << c.what;
+    }
+    // The program's own way out resumes it.
+    fw::ResumeRememberedStopped();
+    EXPECT_EQ(world.desktop->resumedRemembered.back(), m.mail);
+}
+
 TEST_F(StoppedGuard, BulkOperationsStartTheNextEngineBeforeTheyStopAnything) {
     const int32_t mail = world.desktop->addProcess("Mail");
     const int32_t notes = world.desktop->addProcess("Notes");
@@ -244,8 +444,7 @@ TEST_F(StoppedGuard, TheQuitResumesEveryoneThenRestoresPrioritiesInOnePrivileged
     const Strings su = commands("/usr/bin/su ");
     ASSERT_EQ(su.size(), 1u);
     const auto login = std::find(all.begin(), all.end(), su[0]);
-    EXPECT_EQ(Strings(all.begin(), login), (Strings{"/usr/bin/killall -u tester VelloranEngine",
-                                                    "/bin/kill -CONT " + pid(own), "/bin/kill -CONT " + pid(mail),
+    EXPECT_EQ(Strings(all.begin(), login), (Strings{"/bin/kill -CONT " + pid(own), "/bin/kill -CONT " + pid(mail),
                                                     "/bin/kill -CONT " + pid(notes)}));
     // su runs sudo, which runs the one renice for all.
     EXPECT_NE(su[0].find("/usr/bin/sudo -S -k /bin/sh -c '\\''/usr/bin/renice 0 " + pid(own) + " " + pid(mail) + " " +

@@ -172,7 +172,7 @@ TEST_F(WindowMainTest, SuspendAppsLogsThenSuspendsTheConfiguredApplications) {
     main->Hide();
     main->PushButtonSuspendAll()->Push();
     EXPECT_EQ(log(), Strings{"3:07 PM Suspending Applications"});
-    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -STOP " + pid(mail)}));
+    EXPECT_EQ(commands(), (Strings{"/bin/kill -STOP " + pid(mail)}));
     EXPECT_EQ(app->currentSuspendedApps, "Mail<|>");
 }
 
@@ -211,8 +211,7 @@ TEST_F(WindowMainTest, ResumeAppsLogsShowsHiddenOnesEmptiesTheRecordAndResumesAl
     const Strings all = commands();
     ASSERT_FALSE(all.empty());
     EXPECT_NE(std::find(all.begin(), all.end(), ProcessCommands::SetVisibleCommand("Mail", true)), all.end());
-    EXPECT_EQ(Strings(all.end() - 3, all.end()),
-              (Strings{kKillEngine, "/bin/kill -CONT " + pid(own), "/bin/kill -CONT " + pid(mail)}));
+    EXPECT_EQ(Strings(all.end() - 2, all.end()), (Strings{"/bin/kill -CONT " + pid(own), "/bin/kill -CONT " + pid(mail)}));
 
     // Nothing suspended: the line and the empty record all the same.
     clearCommands();
@@ -242,7 +241,7 @@ TEST_F(WindowMainTest, SuspendOnCommandStopsTheRunningConfiguredApplicationsButT
     app->suspendedApps = "Mail<|>Safari<|>Notes<|>TextEdit<|>Velloran<|>VelloranEngine<|>";
     app->VelloranEngineIsNeeded = 1;
     main->DoSuspendAppsOnCommand();
-    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -STOP " + pid(mail), "/bin/kill -STOP " + pid(notes)}));
+    EXPECT_EQ(commands(), (Strings{"/bin/kill -STOP " + pid(mail), "/bin/kill -STOP " + pid(notes)}));
     // Exactly those that were stopped, as the cursor names them; TextEdit does not run.
     EXPECT_EQ(app->currentSuspendedApps, "Mail<|>notes<|>");
     // The engine starts with the list just built.
@@ -254,7 +253,7 @@ TEST_F(WindowMainTest, SuspendOnCommandStopsTheRunningConfiguredApplicationsButT
     app->pref->SetPrefBoolean(PrefKeys::hideSuspendedApps, true);
     app->VelloranEngineIsNeeded = 0;
     main->DoSuspendAppsOnCommand();
-    EXPECT_EQ(commands(), (Strings{kKillEngine, ProcessCommands::SetVisibleCommand("Mail", false),
+    EXPECT_EQ(commands(), (Strings{ProcessCommands::SetVisibleCommand("Mail", false),
                                    "/bin/kill -STOP " + pid(mail), ProcessCommands::SetVisibleCommand("notes", false),
                                    "/bin/kill -STOP " + pid(notes)}));
     EXPECT_EQ(world.system->launches.size(), 1u);
@@ -266,7 +265,7 @@ TEST_F(WindowMainTest, SuspendAgainKeepsTheRecordLessTheFrontApplication) {
     world.desktop->setFront(safari);
     app->currentSuspendedApps = "Mail<|>Gone<|>Safari<|>";
     main->DoSuspendApps();
-    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -STOP " + pid(mail)}));
+    EXPECT_EQ(commands(), (Strings{"/bin/kill -STOP " + pid(mail)}));
     // Gone stays recorded though it runs no more; the front one leaves the record.
     EXPECT_EQ(app->currentSuspendedApps, "Mail<|>Gone<|>");
 
@@ -275,7 +274,7 @@ TEST_F(WindowMainTest, SuspendAgainKeepsTheRecordLessTheFrontApplication) {
     const int32_t mail2 = world.desktop->addProcess("Mail");
     world.desktop->setFront(mail2);
     main->DoSuspendApps();
-    EXPECT_EQ(commands(), Strings{kKillEngine});
+    EXPECT_TRUE(commands().empty());
     EXPECT_EQ(app->currentSuspendedApps, "Gone<|>");
 }
 
@@ -284,7 +283,7 @@ TEST_F(WindowMainTest, ResumeResumesEveryApplicationAndKeepsTheRecord) {
     app->currentSuspendedApps = "Mail<|>";
     app->VelloranEngineIsNeeded = 1;
     main->doResumeApps();
-    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -CONT " + pid(own), "/bin/kill -CONT " + pid(mail)}));
+    EXPECT_EQ(commands(), (Strings{"/bin/kill -CONT " + pid(own), "/bin/kill -CONT " + pid(mail)}));
     EXPECT_EQ(app->currentSuspendedApps, "Mail<|>");
     EXPECT_EQ(world.system->launches.size(), 1u);
 }

@@ -15,7 +15,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-const std::string kKillEngine = "/usr/bin/killall -u tester VelloranEngine";
+using Signals = std::vector<fw::LaunchedSignal>;
 
 class PreferencesTest : public AppFixture {
 protected:
@@ -135,9 +135,9 @@ TEST_F(PreferencesTest, AddingASuspendedApplicationStopsEveryProcessOfItAtOnceAn
     EXPECT_EQ(rows(*w->ListboxSuspendedApps()), (Strings{"Mailbox", "Mail"}));
     EXPECT_EQ(app->excludedApps, "Safari<|>");
     EXPECT_EQ(rows(*w->ListboxExcludedApps()), Strings{"Safari"});
-    // The next engine starts first, then the record is stopped again (the
-    // engine replaced resumed it as it ended): Notes does not run.
-    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -STOP " + pid(mail), "/bin/kill -STOP " + pid(mail2)}));
+    // The next engine starts first, then the record is stopped again: Notes
+    // does not run.
+    EXPECT_EQ(commands(), (Strings{"/bin/kill -STOP " + pid(mail), "/bin/kill -STOP " + pid(mail2)}));
     // One line a process, both at the same time; the name once, at the end.
     const Strings lines = log();
     ASSERT_EQ(lines.size(), 2u);
@@ -159,8 +159,7 @@ TEST_F(PreferencesTest, AddingASuspendedApplicationStopsEveryProcessOfItAtOnceAn
     add->userChooseEntry("Mail");
     EXPECT_EQ(app->suspendedApps, "Mailbox<|>Mail<|>");
     EXPECT_EQ(commands(), (Strings{ProcessCommands::SetVisibleCommand("Mail", false), "/bin/kill -STOP " + pid(mail),
-                                   ProcessCommands::SetVisibleCommand("Mail", false), "/bin/kill -STOP " + pid(mail2),
-                                   kKillEngine}));
+                                   ProcessCommands::SetVisibleCommand("Mail", false), "/bin/kill -STOP " + pid(mail2)}));
     EXPECT_EQ(world.system->launches.size(), 1u);
 }
 
@@ -201,9 +200,9 @@ TEST_F(PreferencesTest, ExcludingASuspendedApplicationLetsItRunAgain) {
     EXPECT_EQ(rows(*w->ListboxSuspendedApps()), Strings{"Notes"});
     EXPECT_EQ(app->currentSuspendedApps, "Notes<|>");
     // Everyone resumed, the others stopped again, the engine restarted.
-    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -CONT " + pid(own), "/bin/kill -CONT " + pid(mail),
-                                   "/bin/kill -CONT " + pid(notes), "/bin/kill -CONT " + pid(safari), kKillEngine,
-                                   "/bin/kill -STOP " + pid(notes), kKillEngine}));
+    EXPECT_EQ(commands(), (Strings{"/bin/kill -CONT " + pid(own), "/bin/kill -CONT " + pid(mail),
+                                   "/bin/kill -CONT " + pid(notes), "/bin/kill -CONT " + pid(safari),
+                                   "/bin/kill -STOP " + pid(notes)}));
     ASSERT_EQ(log().size(), 1u);
     EXPECT_NE(log()[0].find(" Resume Mail"), std::string::npos);
     // In the store for the engine's next start.
@@ -241,8 +240,9 @@ TEST_F(PreferencesTest, DeletingASuspendedApplicationResumesItAndKeepsTheOthersS
     EXPECT_FALSE(del->Enabled());
     // Safari, the front one, leaves the record and is not stopped.
     EXPECT_EQ(app->currentSuspendedApps, "XMail<|>");
-    // Stopped again after each engine start: the one replaced resumes it.
-    EXPECT_EQ(commands("/bin/kill -STOP"), (Strings{"/bin/kill -STOP " + pid(xmail), "/bin/kill -STOP " + pid(xmail)}));
+    // Stopped again once after everyone was resumed; the engine restarted
+    // at the end takes it over without resuming it.
+    EXPECT_EQ(commands("/bin/kill -STOP"), (Strings{"/bin/kill -STOP " + pid(xmail)}));
     EXPECT_EQ(commands("/bin/kill -CONT").size(), 4u);
     ASSERT_FALSE(commands().empty());
     EXPECT_EQ(commands().back(), "/bin/kill -STOP " + pid(xmail));
@@ -300,8 +300,8 @@ TEST_F(PreferencesTest, ClosingSettlesTheNiceValueAndSavesEverything) {
         EXPECT_EQ(storedPreference(PrefKeys::deniceValue), c.stored) << c.typed;
         EXPECT_EQ(storedPreference(PrefKeys::suspendedApps), "Mail<|>");
         EXPECT_EQ(storedPreference(PrefKeys::excludedApps), "Finder<|>");
-        // The engine follows the new settings.
-        EXPECT_EQ(commands(), Strings{kKillEngine});
+        // No engine is used: nothing to restart.
+        EXPECT_TRUE(commands().empty());
     }
     // File > Close saves the same way; an engine in use starts again after the write.
     app->VelloranEngineIsNeeded = 1;
@@ -310,7 +310,7 @@ TEST_F(PreferencesTest, ClosingSettlesTheNiceValueAndSavesEverything) {
     EXPECT_TRUE(w->runMenuHandler("FileClose"));
     EXPECT_TRUE(w->isClosed());
     EXPECT_EQ(storedPreference(PrefKeys::suspendedApps), "Notes<|>");
-    EXPECT_EQ(commands(), Strings{kKillEngine});
+    EXPECT_TRUE(commands().empty());
     EXPECT_EQ(world.system->launches.size(), 1u);
 }
 
@@ -340,18 +340,20 @@ TEST_F(PreferencesTest, UncheckingHidingShowsTheHiddenApplicationsBeforeTheSetti
     auto w = open();
     ASSERT_TRUE(w->CheckBoxHideSuspendedApps()->Value());
     w->CheckBoxHideSuspendedApps()->userClick();
-    EXPECT_EQ(commands(), (Strings{kKillEngine, "/bin/kill -CONT " + pid(mail),
-                                   ProcessCommands::SetVisibleCommand("Mail", true), "/bin/kill -STOP " + pid(mail),
-                                   kKillEngine, "/bin/kill -STOP " + pid(mail)}));
+    EXPECT_EQ(commands(), (Strings{"/bin/kill -CONT " + pid(mail), ProcessCommands::SetVisibleCommand("Mail", true),
+                                   "/bin/kill -STOP " + pid(mail)}));
     EXPECT_EQ(storedPreference(PrefKeys::hideSuspendedApps), "false");
     // Shown again by the first engine start, started again after the write.
     EXPECT_EQ(world.system->launches.size(), 2u);
 
+    // Switched on: the engine hands over and the next takes the setting;
+    // nothing is resumed or stopped on the way.
     clearCommands();
     w->CheckBoxHideSuspendedApps()->userClick();
-    EXPECT_EQ(commands(), (Strings{kKillEngine, ProcessCommands::SetVisibleCommand("Mail", false),
-                                   "/bin/kill -STOP " + pid(mail)}));
+    EXPECT_TRUE(commands().empty());
     EXPECT_EQ(storedPreference(PrefKeys::hideSuspendedApps), "true");
+    EXPECT_EQ(world.system->launches.size(), 3u);
+    EXPECT_EQ(world.system->launches[1].received, Signals{fw::LaunchedSignal::HandOver});
 }
 
 TEST_F(PreferencesTest, TheTimerRebuildsTheMenusEverySecondAndTheCpuListWhileActive) {
