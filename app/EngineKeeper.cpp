@@ -1,6 +1,7 @@
 #include "app/EngineKeeper.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/App.h"
 #include "app/AppNameList.h"
@@ -104,13 +105,22 @@ void EngineKeeper::stop() {
 }
 
 void EngineKeeper::endLeftovers() {
+    auto& desktop = fw::desktopBackend();
+    // Left over: an engine whose Velloran has gone. One that another copy of
+    // Velloran on this display started and still owns is that copy's to end.
+    auto engines = ProcessCommands::OwnProcessesNamed(kEngineProcessName, true);
+    std::optional<std::vector<int32_t>> owners;
+    for (auto& engine : engines.processes) {
+        const auto owner = engine.onOwnDisplay ? desktop.handOverOwner(engine.pid) : std::nullopt;
+        if (!owner || *owner == desktop.ownProcess()) continue;
+        if (!owners) owners = desktop.userProcessesNamed(kApplicationProcessName);
+        if (std::find(owners->begin(), owners->end(), *owner) != owners->end()) engine.onOwnDisplay = false;
+    }
     fw::Shell shell;
-    const auto end = ProcessCommands::EndDisplayProcessesCommand(
-        kEngineProcessName, ProcessCommands::OwnProcessesNamed(kEngineProcessName, true));
+    const auto end = ProcessCommands::EndDisplayProcessesCommand(kEngineProcessName, engines);
     if (end.command) shell.Execute(*end.command);
     // The command does not wait for them to end: an engine started while
     // one still runs would find the engine's name taken.
-    auto& desktop = fw::desktopBackend();
     const auto remaining = [&] {
         const auto running = desktop.userProcessesNamed(kEngineProcessName);
         std::vector<int32_t> left;

@@ -64,6 +64,10 @@ public:
     // environment ("" when it has none); nothing when the environment cannot
     // be read (another account's process, one that ended).
     virtual std::optional<std::string> processDisplay(int32_t pid) = 0;
+    // The process whose planned end a program of this user obeys, as its
+    // environment was given it at its start; nothing when it names none or
+    // cannot be read.
+    virtual std::optional<int32_t> handOverOwner(int32_t pid) = 0;
     // The display this program's desktop is (or would be) on; the one the
     // programs it starts get.
     virtual std::string ownDisplay() const = 0;

@@ -550,6 +550,20 @@ std::optional<std::string> LinuxDesktop::processDisplay(int32_t pid) {
     return procfs::environValue(pid, "DISPLAY");
 }
 
+std::optional<int32_t> LinuxDesktop::handOverOwner(int32_t pid) {
+    // What the program was started with: its own dropping of the variable
+    // later leaves the environment it was given as it was.
+    const auto value = procfs::environValue(pid, kHandOverOwnerVariable);
+    if (!value || value->empty() || value->size() > 10 || (*value)[0] == '0') return std::nullopt;
+    int64_t owner = 0;
+    for (char c : *value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        owner = owner * 10 + (c - '0');
+    }
+    if (owner > INT32_MAX) return std::nullopt;
+    return int32_t(owner);
+}
+
 std::string LinuxDesktop::ownDisplay() const { return ownDisplay_; }
 
 int32_t LinuxDesktop::ownProcess() { return d_->own; }

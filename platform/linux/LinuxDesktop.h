@@ -42,6 +42,8 @@ public:
     std::vector<int32_t> userProcessesNamed(const std::string& name) override;
     // From /proc/<pid>/environ: readable for the process's own user and root.
     std::optional<std::string> processDisplay(int32_t pid) override;
+    // From the same environment: the variable the engine's owner sets.
+    std::optional<int32_t> handOverOwner(int32_t pid) override;
     // The display name given, else $DISPLAY as the desktop opened.
     std::string ownDisplay() const override;
     int32_t frontProcess() override;

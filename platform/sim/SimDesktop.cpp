@@ -120,6 +120,12 @@ std::optional<std::string> SimDesktop::processDisplay(int32_t pid) {
     return it->second.displayName;
 }
 
+std::optional<int32_t> SimDesktop::handOverOwner(int32_t pid) {
+    auto it = procs_.find(pid);
+    if (it == procs_.end()) return std::nullopt;
+    return it->second.handOverOwner;
+}
+
 int32_t SimDesktop::frontProcess() { return display && procs_.count(front_) ? front_ : ownPid_; }
 
 bool SimDesktop::isVisible(int32_t pid) {

@@ -20,6 +20,8 @@ struct SimProcess {
     uint64_t started = 0;    // which process of that pid: a reused pid counts anew
     // DISPLAY in its environment; nothing: the environment cannot be read.
     std::optional<std::string> displayName = std::string(":0");
+    // The owner its environment names (handOverOwner).
+    std::optional<int32_t> handOverOwner;
 };
 
 struct DesktopRequest {
@@ -105,6 +107,8 @@ public:
     std::vector<int32_t> userProcessesNamed(const std::string& name) override;
     // The process's displayName; nothing when it is gone.
     std::optional<std::string> processDisplay(int32_t pid) override;
+    // The process's handOverOwner; nothing when it is gone.
+    std::optional<int32_t> handOverOwner(int32_t pid) override;
     std::string ownDisplay() const override { return displayName; }
     int32_t frontProcess() override;
     int32_t ownProcess() override { return ownPid_; }

@@ -236,6 +236,39 @@ TEST_F(AppOps, LeftoverEnginesAreEndedWithinTwoSecondsThenContinuedAndKilled) {
     EXPECT_LT(world.loop->nowMicros() - start, 3'100'000);
 }
 
+// At the start, an engine on this display is left over when the Velloran
+// that started it has gone; one that another running copy owns is that
+// copy's (each copy ends only its own engine). An owner that is no Velloran
+// (its pid taken by another program) owns nothing.
+TEST_F(AppOps, TheStartEndsOnlyEnginesWhoseVelloranHasGone) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> ownerName; // the owner process; nothing: gone
+        bool ended;
+    };
+    const Case cases[] = {
+        {"owner gone", std::nullopt, true},
+        {"owner another running Velloran", std::string("Velloran"), false},
+        {"owner's pid now another program", std::string("Mail"), true},
+        {"no owner named", std::string(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t engine = world.desktop->addProcess("VelloranEngine");
+        world.desktop->process(engine).application = false;
+        if (c.ownerName && !c.ownerName->empty())
+            world.desktop->process(engine).handOverOwner = world.desktop->addProcess(*c.ownerName);
+        else if (!c.ownerName)
+            world.desktop->process(engine).handOverOwner = 99999; // no such process
+        clearCommands();
+        app->doEndLeftoverEngines();
+        const Strings sent = commands();
+        const bool ended = !sent.empty() && (sent.front() == kKillEngine || sent.front() == "/bin/kill " + pid(engine));
+        EXPECT_EQ(ended, c.ended) << (sent.empty() ? std::string("(nothing)") : sent.front());
+        if (world.desktop->hasProcess(engine)) world.desktop->removeProcess(engine);
+    }
+}
+
 // The engine stop and the end of old sweeps reach only this user's
 // processes: killall names the user while the name is a plain word, else the
 // user's own pids are signalled (killall -u would read "-x" as an option).
