@@ -240,11 +240,13 @@ TEST(StopGuardLinux, ASignalToAnotherThreadLeavesNothingStopped) {
             ::sleep(30);
             ::_exit(0);
         }
-        int ready[2];
+        int ready[2], go[2];
         ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
         const pid_t program = ::fork();
         if (program == 0) {
             ::close(ready[0]);
+            ::close(go[1]);
             guard::installStopGuard();
             // Threads made after the guard, as a toolkit's are.
             std::vector<std::thread> helpers;
@@ -315,8 +317,9 @@ TEST(StopGuardLinux, OnlyTheOwnersHandOverLeavesWhatWasKeptStopped) {
         const pid_t victim = stoppedSleeper();
         std::string owner = c.ownerVariable;
         if (const size_t at = owner.find("%p"); at != std::string::npos) owner.replace(at, 2, std::to_string(::getpid()));
-        int ready[2];
+        int ready[2], go[2];
         ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
         const pid_t guardian = ::fork();
         if (guardian == 0) {
             ::close(ready[0]);
@@ -395,28 +398,31 @@ TEST(StopGuardLinux, TheGuardianResumesWhatAKilledProgramKept) {
     for (const Case& c : {Case{"SIGKILL", SIGKILL}, Case{"exit", 0}}) {
         const pid_t victim = stoppedSleeper();
         const pid_t forgotten = stoppedSleeper();
-        int ready[2];
+        int ready[2], go[2];
         ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
         const pid_t program = ::fork();
         if (program == 0) {
             ::close(ready[0]);
+            ::close(go[1]);
             guard::installStopGuard();
             if (!guard::startStopGuardian()) ::_exit(51);
             if (!guard::guardStopped(victim) || !guard::guardStopped(forgotten)) ::_exit(50);
             guard::unguardStopped(forgotten);
             (void)!::write(ready[1], "r", 1);
-            if (c.signal == 0) ::_exit(0); // _exit: no hook of the program's own resumes
-            ::pause();
-            ::_exit(0);
+            char byte;
+            (void)!::read(go[0], &byte, 1);
+            ::_exit(0); // _exit: no hook of the program's own resumes
         }
         ::close(ready[1]);
+        ::close(go[0]);
         char byte = 0;
         const bool started = ::read(ready[0], &byte, 1) == 1;
         ::close(ready[0]);
         std::vector<pid_t> guardians;
         waitUntil([&] { return !(guardians = childrenNamed("velloran-guard")).empty(); },
                   std::chrono::milliseconds(2000));
-        if (started && c.signal) {
+        if (started) {
             // Only its socket, and /dev/null in place of the test's output.
             ASSERT_EQ(guardians.size(), 1u) << c.what;
             std::vector<std::string> fds;
@@ -426,8 +432,9 @@ TEST(StopGuardLinux, TheGuardianResumesWhatAKilledProgramKept) {
             ASSERT_EQ(fds.size(), 4u) << c.what;
             for (int i = 0; i < 3; ++i) EXPECT_EQ(fds[size_t(i)], std::to_string(i) + " /dev/null");
             EXPECT_EQ(fds[3].find(" socket:"), 1u) << fds[3];
-            ::kill(program, c.signal);
+            if (c.signal) ::kill(program, c.signal);
         }
+        ::close(go[1]); // the end of the program's wait when it was not killed
         int status = 0;
         ::waitpid(program, &status, 0);
         EXPECT_TRUE(started) << c.what << ": the program ended with status " << status;
