@@ -13,6 +13,8 @@
 int main(int argc, char** argv) {
     // However it ends, what it stopped runs again.
     fw::linux_backend::installStopGuard();
+    // Even a kill -9, which no handler sees (no engine runs during a hand-over).
+    fw::linux_backend::startStopGuardian();
     // The engines it starts take their planned end from this process alone.
     ::setenv(fw::linux_backend::kHandOverOwnerVariable, std::to_string(::getpid()).c_str(), 1);
     fw::linux_backend::raiseOpenFileLimit();

@@ -1,12 +1,17 @@
 #include "platform/linux/StopGuard.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -88,6 +93,34 @@ void resumeIfSame(pid_t pid, uint64_t start) {
     ::kill(pid, SIGCONT);
 }
 
+// The guardian: a child that keeps a copy of the table and resumes what it
+// holds when this process ends in any way, kill -9 included (it reads the end
+// of its socket then). Each change is one fixed record, sent whole.
+enum class Change : uint32_t { Keep = 1, Forget = 2, ForgetAll = 3 };
+struct Record {
+    Change change;
+    int32_t pid;
+    uint64_t start;
+};
+static_assert(sizeof(Record) <= PIPE_BUF);
+std::atomic<int> guardianSocket{-1};
+
+// Async-signal-safe. A guardian that does not read for a while (stopped by
+// hand) costs a short wait, never a hang: the record is then dropped.
+void tellGuardian(Change change, pid_t pid = 0, uint64_t start = 0) {
+    const int fd = guardianSocket.load(std::memory_order_acquire);
+    if (fd < 0) return;
+    const Record r{change, int32_t(pid), start};
+    for (int tries = 0; tries < 20; ++tries) {
+        const ssize_t n = ::send(fd, &r, sizeof r, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n == ssize_t(sizeof r)) return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return; // the guardian is gone
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 50);
+    }
+}
+
 // The thread that installed the guard: the main thread, the only one that
 // stops processes. A signal is handled there, so no stop can follow the scan.
 std::atomic<pid_t> handlingThread{0};
@@ -142,6 +175,7 @@ void onHandOver(int sig, siginfo_t* info, void*) {
         // The owner keeps them now: forgotten, not resumed, and no exit
         // hook runs that would resume them.
         for (auto& s : slots) s.pid.store(0, std::memory_order_release);
+        tellGuardian(Change::ForgetAll);
         ::_exit(0);
     }
     onSignal(sig);
@@ -160,7 +194,101 @@ void onExit() { resumeGuardedStopped(); }
 std::atomic<bool> installed{false};
 std::atomic<bool> exitHookSet{false};
 
+// The guardian's life: the table it is sent, then the resume at the end.
+[[noreturn]] void runGuardian(int fd) {
+    for (const Handled& h : kHandled) ::signal(h.signal, SIG_DFL);
+    // Control-C and a closed terminal reach the whole group: this process
+    // waits for the end of the one it guards instead.
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+    ::signal(SIGTERM, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::prctl(PR_SET_NAME, "velloran-guard", 0, 0, 0);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    // Nothing but its socket: not the terminal, nor anything opened before.
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int std = 0; std < 3; ++std)
+        if (null >= 0 && null != std) ::dup2(null, std);
+    if (null > 2) ::close(null);
+#ifdef SYS_close_range
+    if (fd > 3) ::syscall(SYS_close_range, 3u, unsigned(fd - 1), 0u);
+    if (::syscall(SYS_close_range, unsigned(fd + 1), ~0u, 0u) != 0)
+#endif
+        for (int other = 3; other < 65536; ++other)
+            if (other != fd) ::close(other);
+    guardianSocket.store(-1, std::memory_order_release);
+    Record r;
+    for (;;) {
+        const ssize_t n = ::recv(fd, &r, sizeof r, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break; // the guarded process has ended
+        if (n != ssize_t(sizeof r)) continue;
+        if (r.change == Change::ForgetAll) {
+            for (auto& s : slots) s.pid.store(0, std::memory_order_relaxed);
+        } else if (r.change == Change::Forget) {
+            for (auto& s : slots)
+                if (s.pid.load(std::memory_order_relaxed) == r.pid) s.pid.store(0, std::memory_order_relaxed);
+        } else if (r.change == Change::Keep && r.pid > 0) {
+            Slot* place = nullptr;
+            for (auto& s : slots) {
+                const int32_t p = s.pid.load(std::memory_order_relaxed);
+                if (p == r.pid) {
+                    place = &s;
+                    break;
+                }
+                if (p == 0 && !place) place = &s;
+            }
+            if (place) {
+                place->start.store(r.start, std::memory_order_relaxed);
+                place->pid.store(r.pid, std::memory_order_relaxed);
+            }
+        }
+    }
+    resumeGuardedStopped();
+    ::_exit(0);
+}
+
+std::atomic<bool> guardianStarted{false};
+
 } // namespace
+
+bool startStopGuardian() {
+    if (guardianStarted.exchange(true)) return guardianSocket.load() >= 0;
+    int pair[2];
+    // Close-on-exec on this side: nothing this process starts holds the
+    // socket open past its end.
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    // Forked twice: the guardian is nobody's child here, so no zombie is
+    // left and no wait in this process reaps it.
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        ::close(pair[0]);
+        ::close(pair[1]);
+        return false;
+    }
+    if (middle == 0) {
+        ::close(pair[0]);
+        const pid_t guardian = ::fork();
+        if (guardian == 0) runGuardian(pair[1]);
+        ::_exit(guardian > 0 ? 0 : 1);
+    }
+    ::close(pair[1]);
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ::close(pair[0]);
+        return false;
+    }
+    guardianSocket.store(pair[0], std::memory_order_release);
+    // What was kept before the guardian came.
+    for (auto& s : slots)
+        if (const int32_t p = s.pid.load(std::memory_order_acquire))
+            tellGuardian(Change::Keep, p, s.start.load(std::memory_order_acquire));
+    return true;
+}
 
 uint64_t processStartTime(pid_t pid) {
     if (pid <= 0) return 0;
@@ -190,6 +318,7 @@ GuardOutcome tryGuardStopped(pid_t pid) {
         const int32_t p = s.pid.load(std::memory_order_acquire);
         if (p == pid) {
             s.start.store(start, std::memory_order_release);
+            tellGuardian(Change::Keep, pid, start);
             return GuardOutcome::Guarded;
         }
         if (p == 0 && !free) free = &s;
@@ -202,6 +331,7 @@ GuardOutcome tryGuardStopped(pid_t pid) {
             const int32_t p = s.pid.load(std::memory_order_acquire);
             if (p > 0 && processStartTime(p) != s.start.load(std::memory_order_acquire)) {
                 s.pid.store(0, std::memory_order_release);
+                tellGuardian(Change::Forget, p);
                 if (!free) free = &s;
             }
         }
@@ -209,6 +339,7 @@ GuardOutcome tryGuardStopped(pid_t pid) {
     if (!free) return GuardOutcome::NoRoom;
     free->start.store(start, std::memory_order_release);
     free->pid.store(pid, std::memory_order_release);
+    tellGuardian(Change::Keep, pid, start);
     return GuardOutcome::Guarded;
 }
 
@@ -221,6 +352,7 @@ void setStopGuardCapacityForTesting(size_t slotsUsed) {
 void unguardStopped(pid_t pid) {
     for (auto& s : slots)
         if (s.pid.load(std::memory_order_acquire) == pid) s.pid.store(0, std::memory_order_release);
+    tellGuardian(Change::Forget, pid);
 }
 
 std::vector<pid_t> guardedStopped() {
@@ -235,6 +367,8 @@ void resumeGuardedStopped() {
         const int32_t pid = s.pid.exchange(0, std::memory_order_acq_rel);
         if (pid > 0) resumeIfSame(pid, s.start.load(std::memory_order_acquire));
     }
+    // Resumed already: the guardian has nothing left to do for them.
+    tellGuardian(Change::ForgetAll);
 }
 
 void setHandOverOwner(pid_t owner) { handOverOwner.store(owner > 0 ? owner : 0, std::memory_order_release); }

@@ -33,6 +33,13 @@ void resumeGuardedStopped();
 // can follow the resume.
 void installStopGuard();
 
+// Starts a guardian process that resumes what this one keeps when this one
+// ends in a way no handler sees (SIGKILL). Call it right after the guard is
+// installed, before any thread exists (it forks). It is named
+// "velloran-guard", holds nothing of this process but its end of a socket,
+// and ends when this process does. False when it could not be started.
+bool startStopGuardian();
+
 // Tests only: keeps no more than slotsUsed processes (at most the fixed
 // table's size), so that a test can fill the table.
 void setStopGuardCapacityForTesting(size_t slotsUsed);

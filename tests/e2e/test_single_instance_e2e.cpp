@@ -39,7 +39,10 @@ using namespace std::chrono_literals;
 std::vector<pid_t> onDisplay(const std::string& name, const std::string& display) {
     std::vector<pid_t> out;
     for (pid_t pid : procfs::listPids()) {
-        if (procfs::exeName(pid) != name || !procfs::isAlive(pid) ||
+        // By its short name too: Velloran's guardian runs its executable
+        // under a name of its own.
+        const auto stat = procfs::readStat(pid);
+        if (procfs::exeName(pid) != name || !stat || stat->comm != name || !procfs::isAlive(pid) ||
             procfs::exePath(pid).rfind(VELLORAN_BINARY_DIR "/", 0) != 0)
             continue;
         std::ifstream in("/proc/" + std::to_string(pid) + "/environ");

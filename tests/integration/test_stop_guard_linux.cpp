@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <iterator>
 #include <iostream>
 #include <cstdlib>
 #include <filesystem>
@@ -237,11 +240,13 @@ TEST(StopGuardLinux, ASignalToAnotherThreadLeavesNothingStopped) {
             ::sleep(30);
             ::_exit(0);
         }
-        int ready[2];
+        int ready[2], go[2];
         ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
         const pid_t program = ::fork();
         if (program == 0) {
             ::close(ready[0]);
+            ::close(go[1]);
             guard::installStopGuard();
             // Threads made after the guard, as a toolkit's are.
             std::vector<std::thread> helpers;
@@ -312,8 +317,9 @@ TEST(StopGuardLinux, OnlyTheOwnersHandOverLeavesWhatWasKeptStopped) {
         const pid_t victim = stoppedSleeper();
         std::string owner = c.ownerVariable;
         if (const size_t at = owner.find("%p"); at != std::string::npos) owner.replace(at, 2, std::to_string(::getpid()));
-        int ready[2];
+        int ready[2], go[2];
         ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
         const pid_t guardian = ::fork();
         if (guardian == 0) {
             ::close(ready[0]);
@@ -344,4 +350,107 @@ TEST(StopGuardLinux, OnlyTheOwnersHandOverLeavesWhatWasKeptStopped) {
         ::kill(victim, SIGKILL);
         ::waitpid(victim, nullptr, 0);
     }
+}
+
+namespace {
+
+// The children of this process named name (the guardian comes back to the
+// test as a subreaper once the program that forked it has gone on).
+std::vector<pid_t> childrenNamed(const std::string& name) {
+    std::vector<pid_t> out;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string base = e.path().filename();
+        if (base.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(base);
+        auto s = guard::procfs::readStat(pid);
+        if (!s || s->comm != name || s->state == 'Z') continue;
+        std::ifstream in("/proc/" + base + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        char state = 0;
+        int ppid = 0;
+        if (close != std::string::npos && std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == ::getpid())
+            out.push_back(pid);
+    }
+    return out;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace
+
+// A kill -9 reaches no handler: the guardian, which sees the program's end on
+// its socket, resumes what the program kept, and then ends itself.
+TEST(StopGuardLinux, TheGuardianResumesWhatAKilledProgramKept) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct Case {
+        const char* what;
+        int signal; // to the program; 0: it exits by itself
+    };
+    for (const Case& c : {Case{"SIGKILL", SIGKILL}, Case{"exit", 0}}) {
+        const pid_t victim = stoppedSleeper();
+        const pid_t forgotten = stoppedSleeper();
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t program = ::fork();
+        if (program == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            guard::installStopGuard();
+            if (!guard::startStopGuardian()) ::_exit(51);
+            if (!guard::guardStopped(victim) || !guard::guardStopped(forgotten)) ::_exit(50);
+            guard::unguardStopped(forgotten);
+            (void)!::write(ready[1], "r", 1);
+            char byte;
+            (void)!::read(go[0], &byte, 1);
+            ::_exit(0); // _exit: no hook of the program's own resumes
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char byte = 0;
+        const bool started = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        std::vector<pid_t> guardians;
+        waitUntil([&] { return !(guardians = childrenNamed("velloran-guard")).empty(); },
+                  std::chrono::milliseconds(2000));
+        if (started) {
+            // Only its socket, and /dev/null in place of the test's output.
+            ASSERT_EQ(guardians.size(), 1u) << c.what;
+            std::vector<std::string> fds;
+            for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(guardians[0]) + "/fd"))
+                fds.push_back(e.path().filename().string() + " " + std::filesystem::read_symlink(e.path()).string());
+            std::sort(fds.begin(), fds.end());
+            ASSERT_EQ(fds.size(), 4u) << c.what;
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(fds[size_t(i)], std::to_string(i) + " /dev/null");
+            EXPECT_EQ(fds[3].find(" socket:"), 1u) << fds[3];
+            if (c.signal) ::kill(program, c.signal);
+        }
+        ::close(go[1]); // the end of the program's wait when it was not killed
+        int status = 0;
+        ::waitpid(program, &status, 0);
+        EXPECT_TRUE(started) << c.what << ": the program ended with status " << status;
+        EXPECT_TRUE(waitUntil([&] { return stateOf(victim) != 'T'; }, std::chrono::milliseconds(2000)))
+            << c.what << ": still stopped 2 s after the program's end";
+        bool guardiansEnded = true;
+        for (pid_t g : guardians) {
+            guardiansEnded = waitUntil([&] { return ::waitpid(g, nullptr, WNOHANG) == g; }, std::chrono::milliseconds(2000)) && guardiansEnded;
+            if (!guardiansEnded) {
+                ::kill(g, SIGKILL);
+                ::waitpid(g, nullptr, 0);
+            }
+        }
+        EXPECT_TRUE(guardiansEnded) << c.what << ": the guardian outlived the program by 2 s";
+        EXPECT_EQ(stateOf(forgotten), 'T') << c.what << ": a forgotten process was resumed";
+        reap({victim, forgotten});
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
