@@ -328,10 +328,12 @@ struct RunWatch {
 
 } // namespace
 
-// Sleeper, configured, stopped and in the background: the preferences
-// window's close and Suspend Apps twice replace the engine three times, and each hands over what it kept, so Sleeper is never seen running,
-// on a quiet machine and beside a busy loop on every core. Hiding is off, so
-// that no engine breathes (resumes everyone) during the test.
+// Sleeper, configured, stopped and in the background: five closes of the
+// preferences window (a new window each time it is opened again) and Suspend
+// Apps twice replace the engine seven times, and each hands over what it
+// kept, so Sleeper is never seen running, on a quiet machine and beside a
+// busy loop on every core. Hiding is off, so that no engine breathes
+// (resumes everyone) during the test.
 TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
     home.writePreferences({{PrefKeys::version, "1111"},
                            {PrefKeys::suspendedApps, "Sleeper<|>"},
@@ -362,23 +364,25 @@ TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
                 return now.size() == 1 && now != before;
             };
         };
-        // Preferences opened and closed: the close restarts the engine.
-        for (int i = 0; i < 1; ++i) {
+        // Preferences opened and closed: each close restarts the engine.
+        for (int i = 0; i < 5; ++i) {
             const auto engineBefore = engines();
             const auto windowsBefore = x->clientsOf(app->pid());
             unsigned long prefs = 0;
             std::string title;
             ASSERT_TRUE(typeUntil(XK_comma, [&] {
+                // One mapped now that was not before: a window shown again
+                // may keep its X window.
                 for (auto& c : x->clientsOf(app->pid())) {
                     bool old = false;
-                    for (auto& b : windowsBefore) old = old || b.window == c.window;
+                    for (auto& b : windowsBefore) old = old || (b.window == c.window && b.mapped);
                     if (!old && c.mapped) {
                         prefs = c.window;
                         title = c.title;
                     }
                 }
                 return prefs != 0;
-            })) << i << ": no preferences window";
+            })) << i << ": no preferences window; Velloran's windows:\n" << x->describeWindowsOf(app->pid());
             // Asked again while nothing happens: a request to a window still
             // being mapped may go unheard.
             bool restarted = false;
@@ -387,7 +391,8 @@ TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
                 restarted = testhelp::waitUntil(replacedFrom(engineBefore), 5s);
             }
             ASSERT_TRUE(restarted)
-                << i << ": the engine was not restarted as \"" << title << "\" closed";
+                << i << ": the engine was not restarted as \"" << title << "\" closed; Velloran's windows:\n"
+                << x->describeWindowsOf(app->pid());
         }
         for (int i = 0; i < 2; ++i)
             ASSERT_TRUE(typeUntil(XK_u, replacedFrom(engines()))) << i << ": Suspend Apps did not replace the engine";
