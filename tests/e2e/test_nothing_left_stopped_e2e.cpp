@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
@@ -40,6 +41,10 @@ unsigned seedOfRun() {
 }
 
 bool stopped(pid_t pid) { return stateOf(pid) == 'T'; }
+
+// The preferences window's content below its menu bar, as Velloran lays it
+// out where it is not in full mode.
+constexpr int kPreferencesContentHeight = 389;
 
 class NothingLeftStopped : public ::testing::Test {
 protected:
@@ -326,20 +331,51 @@ struct RunWatch {
     std::thread thread;
 };
 
+// Every engine seen while it lives (read every 5 ms): how many times one
+// was replaced.
+struct EnginesSeen {
+    EnginesSeen()
+        : thread([this] {
+              while (!done) {
+                  for (pid_t pid : engines()) {
+                      std::lock_guard<std::mutex> lock(mutex);
+                      if (std::find(seen.begin(), seen.end(), pid) == seen.end()) seen.push_back(pid);
+                  }
+                  std::this_thread::sleep_for(5ms);
+              }
+          }) {}
+    ~EnginesSeen() {
+        done = true;
+        thread.join();
+    }
+    std::vector<pid_t> all() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    }
+    std::mutex mutex;
+    std::vector<pid_t> seen;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
 } // namespace
 
-// Sleeper, configured, stopped and in the background: the preferences
-// window's close and Suspend Apps twice replace the engine three times, and each hands over what it kept, so Sleeper is never seen running,
-// on a quiet machine and beside a busy loop on every core. Hiding is off, so
-// that no engine breathes (resumes everyone) during the test.
+// Sleeper, configured, stopped and in the background: five closes of the
+// preferences window (a new window each time it is opened again), hiding
+// switched on there, and Suspend Apps twice each replace the engine, and each
+// engine hands over what it kept, so Sleeper is never seen running, on a
+// quiet machine and beside a busy loop on every core. Hiding starts off and
+// is switched on late, so that no engine breathes (resumes everyone) during
+// the test; switching it off would show the hidden applications, which
+// resumes them.
 TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
-    home.writePreferences({{PrefKeys::version, "1111"},
-                           {PrefKeys::suspendedApps, "Sleeper<|>"},
-                           {PrefKeys::hideSuspendedApps, "false"},
-                           {PrefKeys::WindowMainActive, "1"}});
     ASSERT_TRUE(startSession());
     for (bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "beside a busy loop on every core" : "quiet");
+        home.writePreferences({{PrefKeys::version, "1111"},
+                               {PrefKeys::suspendedApps, "Sleeper<|>"},
+                               {PrefKeys::hideSuspendedApps, "false"},
+                               {PrefKeys::WindowMainActive, "1"}});
         auto app = startVelloran();
         ASSERT_TRUE(app) << "Velloran did not come up with an engine";
         ASSERT_TRUE(command(*app, XK_u));
@@ -362,32 +398,66 @@ TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
                 return now.size() == 1 && now != before;
             };
         };
-        // Preferences opened and closed: the close restarts the engine.
-        for (int i = 0; i < 1; ++i) {
-            const auto engineBefore = engines();
+        // The preferences window opened: one of Velloran's windows mapped now
+        // that was not before (a window shown again may keep its X window);
+        // 0 when none came.
+        const auto openPreferences = [&] {
             const auto windowsBefore = x->clientsOf(app->pid());
             unsigned long prefs = 0;
-            std::string title;
-            ASSERT_TRUE(typeUntil(XK_comma, [&] {
+            typeUntil(XK_comma, [&] {
                 for (auto& c : x->clientsOf(app->pid())) {
                     bool old = false;
-                    for (auto& b : windowsBefore) old = old || b.window == c.window;
-                    if (!old && c.mapped) {
-                        prefs = c.window;
-                        title = c.title;
-                    }
+                    for (auto& b : windowsBefore) old = old || (b.window == c.window && b.mapped);
+                    if (!old && c.mapped) prefs = c.window;
                 }
                 return prefs != 0;
-            })) << i << ": no preferences window";
-            // Asked again while nothing happens: a request to a window still
-            // being mapped may go unheard.
-            bool restarted = false;
-            for (int attempt = 0; attempt < 4 && !restarted; ++attempt) {
+            });
+            return prefs;
+        };
+        // Asked again while nothing happens: a request to a window still
+        // being mapped may go unheard.
+        const auto closeReplacing = [&](unsigned long prefs) {
+            const auto before = engines();
+            for (int attempt = 0; attempt < 4; ++attempt) {
                 x->close(prefs);
-                restarted = testhelp::waitUntil(replacedFrom(engineBefore), 5s);
+                if (testhelp::waitUntil(replacedFrom(before), 5s)) return true;
             }
-            ASSERT_TRUE(restarted)
-                << i << ": the engine was not restarted as \"" << title << "\" closed";
+            return false;
+        };
+        // Opened and closed again and again: each close restarts the engine.
+        for (int i = 0; i < 5; ++i) {
+            const unsigned long prefs = openPreferences();
+            ASSERT_NE(prefs, 0u) << i << ": no preferences window; Velloran's windows:\n"
+                                 << x->describeWindowsOf(app->pid());
+            ASSERT_TRUE(closeReplacing(prefs))
+                << i << ": the engine was not restarted as the preferences window closed; Velloran's windows:\n"
+                << x->describeWindowsOf(app->pid());
+        }
+        // Hiding switched on: the switch replaces the engine once, the close
+        // once more.
+        {
+            const unsigned long prefs = openPreferences();
+            ASSERT_NE(prefs, 0u) << "no preferences window for the hiding switch";
+            const auto before = engines();
+            EnginesSeen seen;
+            // The check box lies 338 points down the window's content, below
+            // the menu bar.
+            const int top = x->heightOf(prefs) - kPreferencesContentHeight;
+            const auto switchedOn = [&] {
+                return home.preference(PrefKeys::hideSuspendedApps) == "true" && replacedFrom(before)();
+            };
+            // Clicked again only while nothing happens: a click may come
+            // before the window takes input.
+            bool on = false;
+            for (int attempt = 0; attempt < 4 && !on; ++attempt) {
+                if (home.preference(PrefKeys::hideSuspendedApps) != "true") x->click(prefs, 60, top + 338);
+                on = testhelp::waitUntil(switchedOn, 5s);
+            }
+            ASSERT_TRUE(on) << "the hiding switch: \"hideSuspendedApps\" is " << home.preference(PrefKeys::hideSuspendedApps)
+                            << ", the engine " << (replacedFrom(before)() ? "replaced" : "not replaced");
+            std::this_thread::sleep_for(1s);
+            EXPECT_EQ(seen.all().size(), before.size() + 1) << "the hiding switch replaced the engine more than once";
+            ASSERT_TRUE(closeReplacing(prefs)) << "the engine was not restarted as the preferences window closed";
         }
         for (int i = 0; i < 2; ++i)
             ASSERT_TRUE(typeUntil(XK_u, replacedFrom(engines()))) << i << ": Suspend Apps did not replace the engine";

@@ -208,6 +208,30 @@ public:
             else typeKey(c == ' ' ? XK_space : static_cast<unsigned long>(static_cast<unsigned char>(c)));
         }
     }
+    // The window's height on the server; 0 when it is gone.
+    int heightOf(unsigned long window) {
+        XWindowAttributes a{};
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const int height = XGetWindowAttributes(d_, window, &a) ? a.height : 0;
+        XSync(d_, False);
+        XSetErrorHandler(previous);
+        return height;
+    }
+    // A click of the first mouse button at a position inside the window, as a
+    // user makes it.
+    void click(unsigned long window, int x, int y) {
+        int rootX = 0, rootY = 0;
+        ::Window child = 0;
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const bool on = XTranslateCoordinates(d_, window, DefaultRootWindow(d_), x, y, &rootX, &rootY, &child);
+        XSync(d_, False);
+        XSetErrorHandler(previous);
+        if (!on) return;
+        XTestFakeMotionEvent(d_, -1, rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent(d_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d_, 1, False, CurrentTime);
+        XFlush(d_);
+    }
     // A key typed into the focused window; modifier: a keysym held meanwhile (0: none).
     void typeKey(unsigned long keysym, unsigned long modifier = 0) {
         const KeyCode mod = modifier ? XKeysymToKeycode(d_, modifier) : 0;
