@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <chrono>
 #include <functional>
+#include <string>
 #include <memory>
 
 #include "platform/Services.h"
@@ -32,18 +34,13 @@ protected:
     }
 
     // Runs act on the front modal window of class W as soon as it shows
-    // (from inside its modal loop); fails the test when none comes.
+    // (from inside its modal loop). When none comes within the limit (a
+    // sanitizer's build on a busy machine is slow), the test fails and the
+    // modal window that is up is closed, so that its loop ends: a missed
+    // window must fail the test, not hang it.
     template <class W>
-    void whenModal(std::function<void(W&)> act, int tries = 200) {
-        QTimer::singleShot(5, [this, act, tries] {
-            auto w = std::dynamic_pointer_cast<W>(fw::Window::frontWindow());
-            if (w && w->isModal() && fw::qt_backend::widgetOf(*w)->isVisible()) {
-                act(*w);
-                return;
-            }
-            if (tries > 0) whenModal<W>(act, tries - 1);
-            else ADD_FAILURE() << "no modal window came";
-        });
+    void whenModal(std::function<void(W&)> act, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        whenModalUntil<W>(std::move(act), std::chrono::steady_clock::now() + limit);
     }
 
     // Lets Qt deliver what is pending.
@@ -52,5 +49,22 @@ protected:
     }
 
 private:
+    template <class W>
+    void whenModalUntil(std::function<void(W&)> act, std::chrono::steady_clock::time_point deadline) {
+        QTimer::singleShot(5, [this, act, deadline] {
+            auto front = fw::Window::frontWindow();
+            auto w = std::dynamic_pointer_cast<W>(front);
+            if (w && w->isModal() && fw::qt_backend::widgetOf(*w)->isVisible()) {
+                act(*w);
+                return;
+            }
+            if (std::chrono::steady_clock::now() < deadline) return whenModalUntil<W>(act, deadline);
+            ADD_FAILURE() << "no modal window of the class asked for came; front window "
+                          << (front ? front->Title() : std::string("none"))
+                          << (front && front->isModal() ? " (modal)" : "");
+            if (front && front->isModal()) front->Close();
+        });
+    }
+
     fw::Services previous_;
 };
