@@ -105,20 +105,31 @@ struct Record {
 static_assert(sizeof(Record) <= PIPE_BUF);
 std::atomic<int> guardianSocket{-1};
 
-// Async-signal-safe. A guardian that does not read for a while (stopped by
-// hand) costs a short wait, never a hang: the record is then dropped.
+// Set when a record found no room for a whole wait: the guardian does not
+// read (stopped by hand). The records after it are tried once, not waited
+// for, until one goes through again.
+std::atomic<bool> guardianStalled{false};
+
+// Async-signal-safe. A guardian that does not read for a while costs one
+// short wait, never a hang nor a wait per record: the record is then dropped.
 void tellGuardian(Change change, pid_t pid = 0, uint64_t start = 0) {
     const int fd = guardianSocket.load(std::memory_order_acquire);
     if (fd < 0) return;
     const Record r{change, int32_t(pid), start};
-    for (int tries = 0; tries < 20; ++tries) {
+    const int waits = guardianStalled.load(std::memory_order_relaxed) ? 0 : 20;
+    for (int waited = 0;;) {
         const ssize_t n = ::send(fd, &r, sizeof r, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n == ssize_t(sizeof r)) return;
+        if (n == ssize_t(sizeof r)) {
+            guardianStalled.store(false, std::memory_order_relaxed);
+            return;
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return; // the guardian is gone
+        if (waited++ == waits) break;
         pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, 50);
     }
+    guardianStalled.store(true, std::memory_order_relaxed);
 }
 
 // The thread that installed the guard: the main thread, the only one that

@@ -131,6 +131,86 @@ protected:
         return true;
     }
 
+    // A key typed into Velloran's window until what it does shows: the
+    // window in front may still be on its way after one closed.
+    bool typeUntil(testhelp::VelloranProcess& app, unsigned long key, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!command(app, key)) return false;
+            if (testhelp::waitUntil(done, 5s)) return true;
+        }
+        return false;
+    }
+    // Whether one engine runs, another than those before.
+    static std::function<bool()> replacedFrom(const std::vector<pid_t>& before) {
+        return [before] {
+            const auto now = engines();
+            return now.size() == 1 && now != before;
+        };
+    }
+
+    // The preferences window opened: one of Velloran's windows mapped now
+    // that was not before (a window shown again may keep its X window); 0
+    // when none came.
+    unsigned long openPreferences(testhelp::VelloranProcess& app) {
+        const auto windowsBefore = x->clientsOf(app.pid());
+        unsigned long prefs = 0;
+        typeUntil(app, XK_comma, [&] {
+            for (auto& c : x->clientsOf(app.pid())) {
+                bool old = false;
+                for (auto& b : windowsBefore) old = old || (b.window == c.window && b.mapped);
+                if (!old && c.mapped) prefs = c.window;
+            }
+            return prefs != 0;
+        });
+        return prefs;
+    }
+    // Closed, asked again while nothing happens (a request to a window still
+    // being mapped may go unheard), until the engine has been replaced.
+    bool closeReplacing(unsigned long prefs) {
+        const auto before = engines();
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            x->close(prefs);
+            if (testhelp::waitUntil(replacedFrom(before), 5s)) return true;
+        }
+        return false;
+    }
+
+    // Where the preferences window's content starts, below its menu bar.
+    int contentTop(unsigned long prefs) { return x->heightOf(prefs) - kPreferencesContentHeight; }
+    // A click on the hiding switch.
+    void clickHidingSwitch(unsigned long prefs) { x->click(prefs, 60, contentTop(prefs) + 338); }
+    // Other chosen from the Add menu of the applications to suspend: the
+    // menu lists the applications on the display in the order of their pids.
+    bool chooseOtherToAdd(testhelp::VelloranProcess& app, unsigned long prefs) {
+        if (x->popupOf(app.pid())) { // left open by a try before
+            x->typeKey(XK_Escape);
+            testhelp::waitUntil([&] { return x->popupOf(app.pid()) == 0; }, 2s);
+        }
+        x->click(prefs, 275, contentTop(prefs) + 227);
+        if (!testhelp::waitUntil([&] { return x->popupOf(app.pid()) != 0; }, 5s)) return false;
+        for (int i = 0, row = other > sleeper ? 1 : 0; i <= row; ++i) x->typeKey(XK_Down);
+        x->typeKey(XK_Return);
+        return true;
+    }
+    // The second application of the list to suspend selected (a click on the
+    // first, then the key down) and Delete clicked.
+    void deleteSecondToSuspend(unsigned long prefs) {
+        const int top = contentTop(prefs);
+        x->click(prefs, 100, top + 216 + 8);
+        std::this_thread::sleep_for(200ms);
+        x->typeKey(XK_Down);
+        std::this_thread::sleep_for(200ms);
+        x->click(prefs, 275, top + 246 + 11);
+    }
+    // Tried again while nothing happens, until the stored list is listed.
+    bool untilSuspendedList(const std::function<void()>& act, const std::string& list) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            act();
+            if (testhelp::waitUntil([&] { return home.preference(PrefKeys::suspendedApps) == list; }, 5s)) return true;
+        }
+        return false;
+    }
+
     // Whether within 2 s neither client is stopped.
     bool bothRunWithinTwoSeconds() {
         return testhelp::waitUntil([&] { return !stopped(sleeper) && !stopped(other); }, 2s);
@@ -361,13 +441,14 @@ struct EnginesSeen {
 } // namespace
 
 // Sleeper, configured, stopped and in the background: five closes of the
-// preferences window (a new window each time it is opened again), hiding
-// switched on there, and Suspend Apps twice each replace the engine, and each
-// engine hands over what it kept, so Sleeper is never seen running, on a
-// quiet machine and beside a busy loop on every core. Hiding starts off and
-// is switched on late, so that no engine breathes (resumes everyone) during
-// the test; switching it off would show the hidden applications, which
-// resumes them.
+// preferences window (a new window each time it is opened again), Other added
+// to the applications to suspend, hiding switched on, and Suspend Apps twice
+// each replace the engine, and each engine hands over what it kept, so
+// Sleeper is never seen running, on a quiet machine and beside a busy loop
+// on every core. Removing Other resumes everyone and stops Sleeper again, as
+// it is meant to. Hiding starts off and is switched on late, so that no
+// engine breathes (resumes everyone) during the test; switching it off would
+// show the hidden applications, which resumes them.
 TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
     ASSERT_TRUE(startSession());
     for (bool busy : {false, true}) {
@@ -383,66 +464,45 @@ TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
         std::optional<CpuBurners> burners;
         if (busy) burners.emplace();
         RunWatch watch(sleeper);
-        // A key typed into Velloran's window until what it does shows: the
-        // window in front may still be on its way after one closed.
-        const auto typeUntil = [&](unsigned long key, const std::function<bool()>& done) {
-            for (int attempt = 0; attempt < 4; ++attempt) {
-                if (!command(*app, key)) return false;
-                if (testhelp::waitUntil(done, 5s)) return true;
-            }
-            return false;
-        };
-        const auto replacedFrom = [](const std::vector<pid_t>& before) {
-            return [before] {
-                const auto now = engines();
-                return now.size() == 1 && now != before;
-            };
-        };
-        // The preferences window opened: one of Velloran's windows mapped now
-        // that was not before (a window shown again may keep its X window);
-        // 0 when none came.
-        const auto openPreferences = [&] {
-            const auto windowsBefore = x->clientsOf(app->pid());
-            unsigned long prefs = 0;
-            typeUntil(XK_comma, [&] {
-                for (auto& c : x->clientsOf(app->pid())) {
-                    bool old = false;
-                    for (auto& b : windowsBefore) old = old || (b.window == c.window && b.mapped);
-                    if (!old && c.mapped) prefs = c.window;
-                }
-                return prefs != 0;
-            });
-            return prefs;
-        };
-        // Asked again while nothing happens: a request to a window still
-        // being mapped may go unheard.
-        const auto closeReplacing = [&](unsigned long prefs) {
-            const auto before = engines();
-            for (int attempt = 0; attempt < 4; ++attempt) {
-                x->close(prefs);
-                if (testhelp::waitUntil(replacedFrom(before), 5s)) return true;
-            }
-            return false;
-        };
         // Opened and closed again and again: each close restarts the engine.
         for (int i = 0; i < 5; ++i) {
-            const unsigned long prefs = openPreferences();
+            const unsigned long prefs = openPreferences(*app);
             ASSERT_NE(prefs, 0u) << i << ": no preferences window; Velloran's windows:\n"
                                  << x->describeWindowsOf(app->pid());
             ASSERT_TRUE(closeReplacing(prefs))
                 << i << ": the engine was not restarted as the preferences window closed; Velloran's windows:\n"
                 << x->describeWindowsOf(app->pid());
         }
+        // Other added to the applications to suspend: stopped with Sleeper,
+        // by an engine that replaces the one before.
+        const unsigned long prefs = openPreferences(*app);
+        ASSERT_NE(prefs, 0u) << "no preferences window to add an application";
+        {
+            const auto before = engines();
+            ASSERT_TRUE(untilSuspendedList([&] { chooseOtherToAdd(*app, prefs); }, "Sleeper<|>Other<|>"))
+                << "Other was not added: the list is \"" << home.preference(PrefKeys::suspendedApps) << "\"";
+            EXPECT_TRUE(testhelp::waitUntil([&] { return stopped(other) && replacedFrom(before)(); }, 10s))
+                << "Other is " << (stopped(other) ? "stopped" : "running") << ", the engine "
+                << (replacedFrom(before)() ? "replaced" : "not replaced");
+        }
+        // And removed: by design that resumes everyone and stops the
+        // configured ones again, so the watch rests meanwhile.
+        watch.stop();
+        const int seenBeforeRemoval = watch.seen.load();
+        ASSERT_TRUE(untilSuspendedList([&] { deleteSecondToSuspend(prefs); }, "Sleeper<|>"))
+            << "Other was not removed: the list is \"" << home.preference(PrefKeys::suspendedApps) << "\"";
+        EXPECT_TRUE(testhelp::waitUntil([&] { return !stopped(other) && stopped(sleeper); }, 10s))
+            << "after the removal Other is " << (stopped(other) ? "stopped" : "running") << ", Sleeper "
+            << (stopped(sleeper) ? "stopped" : "running");
+        RunWatch watchAgain(sleeper);
+        ASSERT_TRUE(closeReplacing(prefs)) << "the engine was not restarted as the preferences window closed";
         // Hiding switched on: the switch replaces the engine once, the close
         // once more.
         {
-            const unsigned long prefs = openPreferences();
+            const unsigned long prefs = openPreferences(*app);
             ASSERT_NE(prefs, 0u) << "no preferences window for the hiding switch";
             const auto before = engines();
             EnginesSeen seen;
-            // The check box lies 338 points down the window's content, below
-            // the menu bar.
-            const int top = x->heightOf(prefs) - kPreferencesContentHeight;
             const auto switchedOn = [&] {
                 return home.preference(PrefKeys::hideSuspendedApps) == "true" && replacedFrom(before)();
             };
@@ -450,7 +510,7 @@ TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
             // before the window takes input.
             bool on = false;
             for (int attempt = 0; attempt < 4 && !on; ++attempt) {
-                if (home.preference(PrefKeys::hideSuspendedApps) != "true") x->click(prefs, 60, top + 338);
+                if (home.preference(PrefKeys::hideSuspendedApps) != "true") clickHidingSwitch(prefs);
                 on = testhelp::waitUntil(switchedOn, 5s);
             }
             ASSERT_TRUE(on) << "the hiding switch: \"hideSuspendedApps\" is " << home.preference(PrefKeys::hideSuspendedApps)
@@ -460,12 +520,13 @@ TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
             ASSERT_TRUE(closeReplacing(prefs)) << "the engine was not restarted as the preferences window closed";
         }
         for (int i = 0; i < 2; ++i)
-            ASSERT_TRUE(typeUntil(XK_u, replacedFrom(engines()))) << i << ": Suspend Apps did not replace the engine";
-        watch.stop();
-        EXPECT_EQ(watch.seen.load(), 0) << "Sleeper was seen running";
+            ASSERT_TRUE(typeUntil(*app, XK_u, replacedFrom(engines()))) << i << ": Suspend Apps did not replace the engine";
+        watchAgain.stop();
+        EXPECT_EQ(seenBeforeRemoval, 0) << "Sleeper was seen running before Other was removed";
+        EXPECT_EQ(watchAgain.seen.load(), 0) << "Sleeper was seen running after Other was removed";
         burners.reset();
         app.reset();
-        ::kill(sleeper, SIGCONT);
+        for (pid_t c : {sleeper, other}) ::kill(c, SIGCONT);
         EXPECT_TRUE(testhelp::waitUntil([] { return engines().empty(); }, 5s));
     }
 }
@@ -522,4 +583,61 @@ TEST_F(NothingLeftStopped, TwoCopiesOnOneDisplayKeepOneEngineEachWithoutRestarts
     EXPECT_EQ(engines().size(), 2u);
     EXPECT_FALSE(first->exited());
     EXPECT_FALSE(second->exited());
+}
+
+// kill -9 of Velloran at a random moment of what the preferences window does
+// to the engine and the applications: its close, the hiding switch, an
+// application added to the applications to suspend and one removed. Sleeper
+// is stopped before each; after 2 s no client is stopped and the engine has
+// gone with Velloran.
+TEST_F(NothingLeftStopped, VelloranKilledInTheMiddleOfAPreferencesChangeLeavesNothingStopped) {
+    ASSERT_TRUE(startSession());
+    const unsigned seed = seedOfRun();
+    std::mt19937 rng(seed);
+    const char* const names[] = {"close", "hiding switch", "addition", "removal"};
+    for (int round = 0; round < 12; ++round) {
+        const int operation = round % 4;
+        home.writePreferences({{PrefKeys::version, "1111"},
+                               {PrefKeys::suspendedApps, "Sleeper<|>"},
+                               {PrefKeys::hideSuspendedApps, "false"},
+                               {PrefKeys::WindowMainActive, "1"}});
+        auto app = startVelloran();
+        ASSERT_TRUE(app) << round << ": " << startFailure;
+        // Stopped by Velloran (Suspend Apps) in the first four rounds, by the
+        // engine as the user left it in the others: only the engine holds it
+        // then, until Velloran takes it over to replace the engine, and the
+        // next engine takes it from Velloran.
+        if (round < 4) {
+            ASSERT_TRUE(command(*app, XK_u));
+        } else {
+            ASSERT_TRUE(leaveSleeper()) << round;
+        }
+        ASSERT_TRUE(testhelp::waitUntil([&] { return stopped(sleeper); }, 10s)) << round << ": Sleeper not stopped";
+        const unsigned long prefs = openPreferences(*app);
+        ASSERT_NE(prefs, 0u) << round << ": no preferences window; Velloran's windows:\n"
+                             << x->describeWindowsOf(app->pid());
+        if (operation == 3) {
+            ASSERT_TRUE(untilSuspendedList([&] { chooseOtherToAdd(*app, prefs); }, "Sleeper<|>Other<|>"))
+                << round << ": Other was not added";
+        }
+        // Up to 500 ms, most of them early: the engine is replaced within the
+        // first hundred.
+        const double u = std::uniform_real_distribution<double>(0, 1)(rng);
+        const int after = int(500 * u * u);
+        switch (operation) {
+        case 0: x->close(prefs); break;
+        case 1: clickHidingSwitch(prefs); break;
+        case 2: ASSERT_TRUE(chooseOtherToAdd(*app, prefs)) << round << ": no Add menu"; break;
+        default: deleteSecondToSuspend(prefs); break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(after));
+        ::kill(app->pid(), SIGKILL);
+        ASSERT_TRUE(testhelp::waitUntil([&] { return app->exited(); }, 2s));
+        EXPECT_TRUE(bothRunWithinTwoSeconds()) << "round " << round << " (seed " << seed << "): killed " << after
+                                               << " ms into the " << names[operation] << "; Sleeper "
+                                               << (stopped(sleeper) ? "stopped" : "running") << ", Other "
+                                               << (stopped(other) ? "stopped" : "running");
+        EXPECT_TRUE(testhelp::waitUntil([] { return engines().empty(); }, 5s)) << round << ": an engine was left";
+        for (pid_t c : {sleeper, other}) ::kill(c, SIGCONT); // the next round starts clean
+    }
 }

@@ -180,6 +180,26 @@ public:
         XSetErrorHandler(previous);
         return out.empty() ? "  none\n" : out;
     }
+    // A pop-up (a menu: a viewable window the window manager does not manage)
+    // of pid's on the screen; 0 when none.
+    unsigned long popupOf(long pid) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &n)) return 0;
+        const std::vector<::Window> top(children, children + n);
+        if (children) XFree(children);
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        unsigned long found = 0;
+        for (::Window w : top) {
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(d_, w, &a) || !a.override_redirect || a.map_state != IsViewable) continue;
+            const auto pids = cardinals(w, "_NET_WM_PID", XA_CARDINAL);
+            if (!pids.empty() && long(pids[0]) == pid) found = w;
+        }
+        XSync(d_, False);
+        XSetErrorHandler(previous);
+        return found;
+    }
     // The process of the active window; 0 when none.
     long activePid() {
         const auto active = cardinals(DefaultRootWindow(d_), "_NET_ACTIVE_WINDOW", XA_WINDOW);

@@ -3,6 +3,7 @@
 // ends as the signal meant, and leaves alone what it forgot or what is no
 // longer the process it stopped.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -453,4 +454,107 @@ TEST(StopGuardLinux, TheGuardianResumesWhatAKilledProgramKept) {
         reap({victim, forgotten});
     }
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+namespace {
+
+// Reads n bytes from fd within limit; false when they did not come.
+bool readWithin(int fd, void* out, size_t n, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    size_t got = 0;
+    while (got < n) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return false;
+        const ssize_t r = ::read(fd, static_cast<char*>(out) + got, n - got);
+        if (r <= 0) return false;
+        got += size_t(r);
+    }
+    return true;
+}
+
+} // namespace
+
+// A guardian stopped by hand reads nothing: the program waits for it once,
+// not once per record (thousands of stops would freeze it for as many
+// seconds), and once it reads again, what is kept from then on is resumed
+// after a kill -9 of the program as before.
+TEST(StopGuardLinux, AStoppedGuardianCostsOneShortWaitAndIsToldAgainOnceItReads) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const pid_t busy = stoppedSleeper();
+    const pid_t victim = stoppedSleeper();
+    int report[2], go[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t program = ::fork();
+    if (program == 0) {
+        ::close(report[0]);
+        ::close(go[1]);
+        guard::installStopGuard();
+        if (!guard::startStopGuardian()) ::_exit(51);
+        char byte = 0;
+        (void)!::write(report[1], "r", 1);
+        if (::read(go[0], &byte, 1) != 1) ::_exit(52); // the guardian is stopped now
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 2000; ++i) {
+            guard::guardStopped(busy);
+            guard::unguardStopped(busy);
+        }
+        const int millis = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        (void)!::write(report[1], &millis, sizeof millis);
+        if (::read(go[0], &byte, 1) != 1) ::_exit(53); // the guardian reads again
+        guard::guardStopped(victim);
+        (void)!::write(report[1], "k", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    ::close(go[0]);
+    std::vector<pid_t> guardians;
+    // What is still the test's when it ends early; a pid reaped is 0 or
+    // gone from the list.
+    struct Reap {
+        pid_t& program;
+        std::vector<pid_t>& guardians;
+        std::vector<pid_t> stopped;
+        ~Reap() {
+            for (pid_t p : guardians) ::kill(p, SIGKILL);
+            if (program > 0) {
+                ::kill(program, SIGKILL);
+                ::waitpid(program, nullptr, 0);
+            }
+            for (pid_t p : guardians) ::waitpid(p, nullptr, 0);
+            reap(stopped);
+            ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        }
+    } reaper{program, guardians, {busy, victim}};
+    char byte = 0;
+    ASSERT_TRUE(readWithin(report[0], &byte, 1, std::chrono::seconds(5))) << "the program did not start its guardian";
+    ASSERT_TRUE(waitUntil([&] { return !(guardians = childrenNamed("velloran-guard")).empty(); },
+                          std::chrono::milliseconds(2000)));
+    ASSERT_EQ(guardians.size(), 1u);
+    ::kill(guardians[0], SIGSTOP);
+    ASSERT_TRUE(waitUntil([&] { return stateOf(guardians[0]) == 'T'; }, std::chrono::milliseconds(2000)));
+    (void)!::write(go[1], "g", 1);
+    int millis = -1;
+    ASSERT_TRUE(readWithin(report[0], &millis, sizeof millis, std::chrono::seconds(20)))
+        << "4,000 records to a stopped guardian took more than 20 s";
+    EXPECT_LT(millis, 5000) << "4,000 records to a stopped guardian";
+    ::kill(guardians[0], SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // it reads what was queued
+    (void)!::write(go[1], "g", 1);
+    ASSERT_TRUE(readWithin(report[0], &byte, 1, std::chrono::seconds(5)));
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    program = 0;
+    EXPECT_TRUE(waitUntil([&] { return stateOf(victim) != 'T'; }, std::chrono::milliseconds(2000)))
+        << "what was kept after the guardian came back stayed stopped after a kill -9";
+    if (waitUntil([&] { return ::waitpid(guardians[0], nullptr, WNOHANG) == guardians[0]; },
+                  std::chrono::milliseconds(2000)))
+        guardians.clear();
+    else
+        ADD_FAILURE() << "the guardian outlived the program by 2 s";
+    ::close(report[0]);
+    ::close(go[1]);
 }
