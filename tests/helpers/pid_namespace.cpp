@@ -97,5 +97,7 @@ int main(int argc, char** argv) {
     int status = 0;
     while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
     }
-    return statusOf(status);
+    // _exit: a leak check at the end (in the sanitizers' build) would start
+    // its helper in the new namespace, where it cannot stop this process.
+    _exit(statusOf(status));
 }

@@ -99,9 +99,6 @@ TEST(OwnProcessesLinux, AsRootTheEngineStopAndTheSweepsEndLeaveAnotherAccountsPr
 // killall again. Run in a PID namespace of its own, where killall reaches
 // nothing but what the test started.
 TEST(OwnProcessesLinux, TheEngineStopLeavesTheSameUsersEngineOfAnotherDisplayRunning) {
-#ifdef VELLORAN_NO_PID_NAMESPACE
-    GTEST_SKIP() << "the sanitizers' build runs its tests without a PID namespace, where root's killall reaches the machine";
-#endif
     const char* isolated = std::getenv("VELLORAN_PID_NAMESPACE");
     if (!isolated || std::string(isolated) != "1")
         VELLORAN_SKIP_OR_FAIL("runs only in a PID namespace of its own (tests/helpers/pid_namespace)");
