@@ -124,6 +124,21 @@ protected:
         return false;
     }
 
+    // Sleeper stopped by Velloran (Suspend Apps), or by the engine as the
+    // user left it; whether it is stopped within 10 s.
+    bool stopSleeper(testhelp::VelloranProcess& app, bool byVelloran) {
+        if (byVelloran ? !command(app, XK_u) : !leaveSleeper()) return false;
+        return testhelp::waitUntil([&] { return stopped(sleeper); }, 10s);
+    }
+
+    // Sleeper configured, hiding off.
+    void writeUnhiddenPreferences() {
+        home.writePreferences({{PrefKeys::version, "1111"},
+                               {PrefKeys::suspendedApps, "Sleeper<|>"},
+                               {PrefKeys::hideSuspendedApps, "false"},
+                               {PrefKeys::WindowMainActive, "1"}});
+    }
+
     // A menu command of Velloran's main window, typed with it in front.
     bool command(testhelp::VelloranProcess& app, unsigned long key) {
         if (!inFront(app.pid(), [] { return true; }, 20s)) return false;
@@ -295,12 +310,7 @@ TEST_F(NothingLeftStopped, WhenTheXServerGoesTheStoppedClientRunsAgainAndNothing
         ASSERT_TRUE(app) << round << ": " << startFailure;
         // Stopped by Velloran itself (Suspend Apps), or by the engine as the
         // user left it.
-        if (round == 0) {
-            ASSERT_TRUE(command(*app, XK_u));
-        } else {
-            ASSERT_TRUE(leaveSleeper()) << round;
-        }
-        ASSERT_TRUE(testhelp::waitUntil([&] { return stopped(sleeper); }, 10s)) << round;
+        ASSERT_TRUE(stopSleeper(*app, round == 0)) << round;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 700)(rng)));
         x.reset(); // Xlib would end this test with its connection
         ::kill(session->xServer(), SIGKILL);
@@ -324,12 +334,7 @@ TEST_F(NothingLeftStopped, TerminateAndHangUpOfVelloranLeaveNothingStopped) {
         ASSERT_TRUE(app) << round << ": " << startFailure;
         // Velloran stops it (Suspend Apps) in the first two rounds, the
         // engine in the others.
-        if (round < 2) {
-            ASSERT_TRUE(command(*app, XK_u));
-        } else {
-            ASSERT_TRUE(leaveSleeper()) << round;
-        }
-        ASSERT_TRUE(testhelp::waitUntil([&] { return stopped(sleeper); }, 10s)) << round;
+        ASSERT_TRUE(stopSleeper(*app, round < 2)) << round;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 700)(rng)));
         ::kill(app->pid(), sig);
         int status = 0;
@@ -453,10 +458,7 @@ TEST_F(NothingLeftStopped, SuspendAppsNeverLetsTheStoppedClientRun) {
     ASSERT_TRUE(startSession());
     for (bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "beside a busy loop on every core" : "quiet");
-        home.writePreferences({{PrefKeys::version, "1111"},
-                               {PrefKeys::suspendedApps, "Sleeper<|>"},
-                               {PrefKeys::hideSuspendedApps, "false"},
-                               {PrefKeys::WindowMainActive, "1"}});
+        writeUnhiddenPreferences();
         auto app = startVelloran();
         ASSERT_TRUE(app) << "Velloran did not come up with an engine";
         ASSERT_TRUE(command(*app, XK_u));
@@ -597,22 +599,14 @@ TEST_F(NothingLeftStopped, VelloranKilledInTheMiddleOfAPreferencesChangeLeavesNo
     const char* const names[] = {"close", "hiding switch", "addition", "removal"};
     for (int round = 0; round < 12; ++round) {
         const int operation = round % 4;
-        home.writePreferences({{PrefKeys::version, "1111"},
-                               {PrefKeys::suspendedApps, "Sleeper<|>"},
-                               {PrefKeys::hideSuspendedApps, "false"},
-                               {PrefKeys::WindowMainActive, "1"}});
+        writeUnhiddenPreferences();
         auto app = startVelloran();
         ASSERT_TRUE(app) << round << ": " << startFailure;
         // Stopped by Velloran (Suspend Apps) in the first four rounds, by the
         // engine as the user left it in the others: only the engine holds it
         // then, until Velloran takes it over to replace the engine, and the
         // next engine takes it from Velloran.
-        if (round < 4) {
-            ASSERT_TRUE(command(*app, XK_u));
-        } else {
-            ASSERT_TRUE(leaveSleeper()) << round;
-        }
-        ASSERT_TRUE(testhelp::waitUntil([&] { return stopped(sleeper); }, 10s)) << round << ": Sleeper not stopped";
+        ASSERT_TRUE(stopSleeper(*app, round < 4)) << round << ": Sleeper not stopped";
         const unsigned long prefs = openPreferences(*app);
         ASSERT_NE(prefs, 0u) << round << ": no preferences window; Velloran's windows:\n"
                              << x->describeWindowsOf(app->pid());
